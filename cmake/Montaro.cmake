@@ -31,6 +31,7 @@ function(montaro_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE montaro_options ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE
     MONTARO_SHARED_DATA="${MONTARO_SHARED_DATA}"
     MONTARO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

@@ -1,0 +1,76 @@
+// Test doubles for what a loaded skin asks of the program: a language dictionary whose "files"
+// are held in memory, and a host with a settable screen and device kind that records the log
+// lines and the form reloads. Used by the skin tests and the skin loader's fuzz target.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/SkinHost.h"
+
+namespace montaro::testing {
+
+using Entries = std::map<std::wstring, std::wstring>;
+
+class FakeTranslator : public skinner::Translator {
+ public:
+  // `files` maps a path to the entries that loading it adds; `defaults` are there from the start,
+  // as the default language files beside the program would be.
+  FakeTranslator(std::wstring suffix, Entries defaults, const std::map<std::wstring, Entries>* files)
+      : m_suffix(std::move(suffix)), m_entries(std::move(defaults)), m_files(files) {}
+
+  bool load(const std::wstring& path) override {
+    if (m_files == nullptr) return false;
+    const auto file = m_files->find(path);
+    if (file == m_files->end()) return false;
+    for (const auto& [key, text] : file->second) m_entries[key] = text;
+    return true;
+  }
+  const std::wstring* find(const std::wstring& key) const override {
+    const auto it = m_entries.find(key);
+    return it == m_entries.end() ? nullptr : &it->second;
+  }
+  std::size_t size() const override { return m_entries.size(); }
+  void for_each(const std::function<void(const std::wstring&, const std::wstring&)>& visit) const override {
+    for (const auto& [key, text] : m_entries) visit(key, text);
+  }
+  const std::wstring& suffix() const override { return m_suffix; }
+
+ private:
+  std::wstring m_suffix;
+  Entries m_entries;
+  const std::map<std::wstring, Entries>* m_files;
+};
+
+class FakeSkinHost : public skinner::SkinHost {
+ public:
+  platform::gfx::Size screen{240, 320};
+  platform::gfx::Size work_area{240, 266};
+  bool smartphone = false;
+  Entries default_language;                      // in every new dictionary
+  std::map<std::wstring, Entries> language_files;  // what load_language can read
+  std::vector<std::wstring> log_lines;
+  std::vector<skinner::Properties*> reloads;     // the handles whose forms were reloaded, in order
+
+  std::unique_ptr<skinner::Translator> make_translator(const std::wstring& suffix) override {
+    return std::make_unique<FakeTranslator>(suffix, default_language, &language_files);
+  }
+  platform::gfx::Size screen_size() const override { return screen; }
+  platform::gfx::Size work_area_size() const override { return work_area; }
+  bool is_smartphone() const override { return smartphone; }
+  void log(std::wstring_view line) override { log_lines.emplace_back(line); }
+  void reload_forms(skinner::Properties& handle) override { reloads.push_back(&handle); }
+
+  // The log lines that begin with `prefix`.
+  std::vector<std::wstring> lines_starting(std::wstring_view prefix) const {
+    std::vector<std::wstring> out;
+    for (const auto& line : log_lines)
+      if (std::wstring_view(line).substr(0, prefix.size()) == prefix) out.push_back(line);
+    return out;
+  }
+};
+
+}  // namespace montaro::testing

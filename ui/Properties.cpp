@@ -1,0 +1,300 @@
+#include "ui/Properties.h"
+
+#include <cmath>
+#include <limits>
+
+#include "ui/FatalReport.h"
+#include "ui/SkinScale.h"
+
+namespace skinner {
+
+using format::ValueType;
+using platform::gfx::Point;
+using platform::gfx::Size;
+
+namespace {
+
+// value × scale, truncated toward zero and kept inside 32 bits (a hostile skin may store any value).
+std::int32_t scaled(std::int32_t value, double scale) {
+  const double v = std::trunc(static_cast<double>(value) * scale);
+  if (v >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) return std::numeric_limits<std::int32_t>::max();
+  if (v <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(v);
+}
+
+// Case-insensitive comparison of a key segment with a lower-case ASCII word.
+bool equals_word_ignoring_case(std::wstring_view segment, std::wstring_view word) {
+  if (segment.size() != word.size()) return false;
+  for (std::size_t i = 0; i < segment.size(); ++i) {
+    wchar_t c = segment[i];
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    if (c != word[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- PropertiesImpl ----------------------------------------------------------------------------
+
+PropertiesImpl::PropertiesImpl(SkinHost& host, const std::wstring& suffix)
+    : m_host(&host), m_translator(host.make_translator(suffix)) {}
+
+PropertiesImpl::PropertiesImpl(SkinHost& host, std::vector<std::uint8_t> image, std::wstring path,
+                               const std::wstring& suffix, Size screen)
+    : m_host(&host), m_translator(host.make_translator(suffix)), m_path(std::move(path)) {
+  std::wstring error;
+  m_image = SkinImage::create(std::move(image), m_path, error);
+  if (!m_image) {
+    m_host->log(L"Error: " + error + L"\n");
+    return;
+  }
+  m_scale = choose_scale(m_image->resolutions(), screen);
+  translate_skin();
+}
+
+std::wstring PropertiesImpl::skin_name() const { return m_image ? m_image->name() : std::wstring(); }
+
+Offset PropertiesImpl::find_or_fatal(Offset root, std::wstring_view name) const {
+  const Offset found = m_image ? m_image->find(root, NameKey(name)) : 0;
+  if (found == 0) fatal_report(L"find_in_tree_with_exception", name);
+  return found;
+}
+
+Offset PropertiesImpl::chained_find(Offset start, const NameKey& key, ValueType type) const {
+  // The image check guarantees that chains of bases end.
+  for (Offset node = start; node != 0; node = m_image->base(node))
+    if (const Offset v = m_image->find(m_image->value_root(node, type), key)) return v;
+  return 0;
+}
+
+Offset PropertiesImpl::variant(std::wstring_view form) const {
+  const Offset chosen = choose_variant(form);
+  if (chosen == 0) fatal_report(L"find_in_tree_with_exception2", form);
+  return chosen;
+}
+
+Offset PropertiesImpl::control(std::wstring_view form, std::wstring_view control) const {
+  return find_or_fatal(m_image->controls_root(variant(form)), control);
+}
+
+Offset PropertiesImpl::choose_variant(std::wstring_view form) const {
+  if (form == m_variant_name) return m_variant;
+  m_variant = 0;
+  m_variant_size = Size{};
+  m_variant_name = form;
+  if (!m_image) return 0;
+
+  const NameKey prefix(form);
+  const NameKey size_key(L"Size");
+  const NameKey devices_key(L"Devices");
+  const NameKey fullscreen_key(L"Fullscreen");
+  const bool smartphone = m_host->is_smartphone();
+  m_image->walk(m_image->forms_root(), [&](Offset node) {
+    if (!m_image->name_starts_with(node, prefix)) return;
+    ResolutionEntry size;
+    if (const Offset v = chained_find(node, size_key, ValueType::pair)) size = m_image->pair_value(v);
+    std::wstring devices;
+    if (const Offset v = chained_find(node, devices_key, ValueType::string)) devices = text_of(v);
+    std::int32_t fullscreen = 0;
+    if (const Offset v = chained_find(node, fullscreen_key, ValueType::integer)) fullscreen = m_image->int_value(v);
+
+    const Size wanted{scaled(size.width, m_scale), scaled(size.height, m_scale)};
+    const Size available = fullscreen != 0 ? m_host->screen_size() : m_host->work_area_size();
+    const bool device_ok = devices.empty() || devices.find(smartphone ? L'S' : L'P') != std::wstring::npos;
+    if (!device_ok || wanted.width > available.width || wanted.height > available.height) return;
+    // The largest design that fits wins, width first; among equals the one met later.
+    if (wanted.width > m_variant_size.width ||
+        (wanted.width == m_variant_size.width && wanted.height >= m_variant_size.height)) {
+      m_variant = node;
+      m_variant_size = wanted;
+    }
+  });
+  return m_variant;
+}
+
+Offset PropertiesImpl::find_value(std::wstring_view kind, std::wstring_view control_name, std::wstring_view form,
+                                  std::wstring_view key, ValueType type) const {
+  const NameKey wanted(key);
+  if (!control_name.empty() && control_name == form) return chained_find(variant(form), wanted, type);
+  if (!control_name.empty()) {
+    const Offset node = control(form, control_name);
+    if (const Offset v = m_image->find(m_image->value_root(node, type), wanted)) return v;
+  }
+  if (kind.empty()) return 0;
+  return chained_find(find_or_fatal(m_image ? m_image->kinds_root() : 0, kind), wanted, type);
+}
+
+std::wstring PropertiesImpl::text_of(Offset value) const {
+  const std::int32_t length = m_image->text_length(value);
+  if (length >= 0) return m_image->text(value);
+  // Only the translation pass writes negative lengths, each naming an entry it appended.
+  const auto entry = static_cast<std::size_t>(-static_cast<std::int64_t>(length));
+  if (entry >= m_table.size())
+    fatal_report(L"PropertiesImpl::text_of", L"translation " + std::to_wstring(entry) + L" out of range");
+  return m_table[entry];
+}
+
+void PropertiesImpl::translate_skin() {
+  if (!m_image) return;
+  SkinImage& image = *m_image;
+  m_table.reserve(m_table.size() + m_translator->size() + 1);
+  m_table.emplace_back();  // no translation gets index 0
+
+  auto set_translation = [&](Offset value, const std::wstring& text) {
+    image.set_text_length(value, -static_cast<std::int32_t>(m_table.size()));
+    m_table.push_back(text);
+  };
+
+  // Keyed entries: "form.F.P", "form.F.C.P" and "kind.K.P" set the string P of that node itself.
+  m_translator->for_each([&](const std::wstring& key, const std::wstring& text) {
+    const std::size_t first = key.find(L'.');
+    if (first == std::wstring::npos) return;
+    const std::size_t second = key.find(L'.', first + 1);
+    if (second == std::wstring::npos) return;
+    const std::wstring_view all(key);
+    const std::wstring_view what = all.substr(0, first);
+    const NameKey object_name(all.substr(first + 1, second - first - 1));
+    std::wstring_view rest = all.substr(second + 1);
+
+    Offset node = 0;
+    if (equals_word_ignoring_case(what, L"form")) {
+      node = image.find(image.forms_root(), object_name);
+      if (node == 0) return;
+      if (const std::size_t dot = rest.find(L'.'); dot != std::wstring_view::npos) {
+        node = image.find(image.controls_root(node), NameKey(rest.substr(0, dot)));
+        if (node == 0) return;
+        rest = rest.substr(dot + 1);
+      }
+    } else if (equals_word_ignoring_case(what, L"kind")) {
+      node = image.find(image.kinds_root(), object_name);
+      if (node == 0) return;
+    } else {
+      return;
+    }
+    if (const Offset value = image.find(image.value_root(node, ValueType::string), NameKey(rest)))
+      set_translation(value, text);
+  });
+
+  // Then every own, non-empty, untranslated "Text" by its text: forms with their controls, then kinds.
+  image.walk(image.forms_root(), [&](Offset form) {
+    translate_node_text(form);
+    image.walk(image.controls_root(form), [&](Offset control_node) { translate_node_text(control_node); });
+  });
+  image.walk(image.kinds_root(), [&](Offset kind) { translate_node_text(kind); });
+}
+
+void PropertiesImpl::translate_node_text(Offset node) {
+  SkinImage& image = *m_image;
+  const Offset value = image.find(image.value_root(node, ValueType::string), NameKey(L"Text"));
+  if (value == 0 || image.text_length(value) <= 0) return;
+  const std::wstring text = image.text(value);
+  m_host->log(L"Text=" + text + L"\n");
+  if (const std::wstring* translated = m_translator->find(text)) {
+    image.set_text_length(value, -static_cast<std::int32_t>(m_table.size()));
+    m_table.push_back(*translated);
+  }
+}
+
+// ---- Properties --------------------------------------------------------------------------------
+
+Properties::Properties(SkinHost& host) : m_host(&host), m_impl(std::make_unique<PropertiesImpl>(host, L"")) {}
+
+std::unique_ptr<Properties> Properties::create_from_image(SkinHost& host, std::vector<std::uint8_t> image,
+                                                          const std::wstring& path, Size screen) {
+  auto impl = std::make_unique<PropertiesImpl>(host, std::move(image), path, L"", screen);
+  return std::unique_ptr<Properties>(new Properties(host, std::move(impl)));
+}
+
+bool Properties::load_skin_image(std::vector<std::uint8_t> image, const std::wstring& path, Size screen) {
+  auto fresh = std::make_unique<PropertiesImpl>(*m_host, std::move(image), path, L"", screen);
+  if (!fresh->has_skin()) {
+    // Installing an empty skin would make the next form load fatal; the skin in use stays.
+    m_host->log(L"Error: skin [" + path + L"] not used; the skin in use stays\n");
+    return false;
+  }
+  m_impl = std::move(fresh);
+  reload_forms();
+  return true;
+}
+
+bool Properties::load_language(const std::wstring& path) {
+  if (!m_impl->translator().load(path)) return false;
+  m_impl->translate_skin();
+  reload_forms();
+  return true;
+}
+
+void Properties::reload_forms() { m_host->reload_forms(*this); }
+
+std::wstring Properties::translate(const std::wstring& key, const std::wstring& fallback) const {
+  const std::wstring* text = m_impl->translator().find(key);
+  return text ? *text : fallback;
+}
+
+std::wstring Properties::translate_text(const std::wstring& text) const { return translate(text, text); }
+
+std::int32_t Properties::get_int(std::wstring_view kind, std::wstring_view control, std::wstring_view form,
+                                 std::wstring_view key, std::int32_t fallback) const {
+  const Offset v = m_impl->find_value(kind, control, form, key, ValueType::integer);
+  return v ? scaled(m_impl->int_of(v), m_impl->scale()) : fallback;
+}
+
+std::int32_t Properties::get_int_raw(std::wstring_view kind, std::wstring_view control, std::wstring_view form,
+                                     std::wstring_view key, std::int32_t fallback) const {
+  const Offset v = m_impl->find_value(kind, control, form, key, ValueType::integer);
+  return v ? m_impl->int_of(v) : fallback;
+}
+
+Point Properties::get_point(std::wstring_view kind, std::wstring_view control, std::wstring_view form,
+                            std::wstring_view key, Point fallback) const {
+  const Offset v = m_impl->find_value(kind, control, form, key, ValueType::pair);
+  if (!v) return fallback;
+  const ResolutionEntry p = m_impl->pair_of(v);
+  return Point{scaled(p.width, m_impl->scale()), scaled(p.height, m_impl->scale())};
+}
+
+std::wstring Properties::get_string(std::wstring_view kind, std::wstring_view control, std::wstring_view form,
+                                    std::wstring_view key, const std::wstring& fallback) const {
+  const Offset v = m_impl->find_value(kind, control, form, key, ValueType::string);
+  return v ? m_impl->text_of(v) : fallback;
+}
+
+Color Properties::get_color(std::wstring_view kind, std::wstring_view control, std::wstring_view form,
+                            std::wstring_view key, Color fallback) const {
+  const Offset v = m_impl->find_value(kind, control, form, key, ValueType::colour);
+  if (!v) return fallback;
+  const auto rgb = m_impl->colour_of(v);
+  return Color{rgb[0], rgb[1], rgb[2], 255};
+}
+
+std::optional<std::wstring> Properties::find_image_text(std::wstring_view kind, std::wstring_view control,
+                                                        std::wstring_view form, std::wstring_view key) const {
+  const Offset v = m_impl->find_value(kind, control, form, key, ValueType::image);
+  if (!v) return std::nullopt;
+  return m_impl->text_of(v);
+}
+
+std::optional<std::wstring> Properties::find_font_text(std::wstring_view kind, std::wstring_view control,
+                                                       std::wstring_view form, std::wstring_view key) const {
+  const Offset v = m_impl->find_value(kind, control, form, key, ValueType::font);
+  if (!v) return std::nullopt;
+  return m_impl->text_of(v);
+}
+
+std::wstring Properties::get_kind(std::wstring_view form, std::wstring_view control) const {
+  const Offset node = control == form ? m_impl->variant(form) : m_impl->control(form, control);
+  return m_impl->name_of(m_impl->image()->base(node));
+}
+
+std::int32_t Properties::child_count(std::wstring_view form) const {
+  return m_impl->image()->control_count(m_impl->variant(form));
+}
+
+Properties::ChildEntry Properties::child_entry(std::wstring_view form, std::int32_t index) const {
+  const SkinImage& image = *m_impl->image();
+  const Offset node = image.control_at(m_impl->variant(form), index);
+  return ChildEntry{image.node_name(node), image.type_name(node), m_impl->name_of(image.base(node))};
+}
+
+}  // namespace skinner

@@ -268,18 +268,21 @@ Color Properties::get_color(std::wstring_view kind, std::wstring_view control, s
   return Color{rgb[0], rgb[1], rgb[2], 255};
 }
 
-std::optional<std::wstring> Properties::find_image_text(std::wstring_view kind, std::wstring_view control,
-                                                        std::wstring_view form, std::wstring_view key) const {
-  const Offset v = m_impl->find_value(kind, control, form, key, ValueType::image);
+std::optional<std::wstring> Properties::find_text(ValueType type, std::wstring_view kind, std::wstring_view control,
+                                                  std::wstring_view form, std::wstring_view key) const {
+  const Offset v = m_impl->find_value(kind, control, form, key, type);
   if (!v) return std::nullopt;
   return m_impl->text_of(v);
 }
 
+std::optional<std::wstring> Properties::find_image_text(std::wstring_view kind, std::wstring_view control,
+                                                        std::wstring_view form, std::wstring_view key) const {
+  return find_text(ValueType::image, kind, control, form, key);
+}
+
 std::optional<std::wstring> Properties::find_font_text(std::wstring_view kind, std::wstring_view control,
                                                        std::wstring_view form, std::wstring_view key) const {
-  const Offset v = m_impl->find_value(kind, control, form, key, ValueType::font);
-  if (!v) return std::nullopt;
-  return m_impl->text_of(v);
+  return find_text(ValueType::font, kind, control, form, key);
 }
 
 std::wstring Properties::get_kind(std::wstring_view form, std::wstring_view control) const {

@@ -148,6 +148,8 @@ class Properties {
 
  private:
   Properties(SkinHost& host, std::unique_ptr<PropertiesImpl> impl) : m_host(&host), m_impl(std::move(impl)) {}
+  std::optional<std::wstring> find_text(format::ValueType type, std::wstring_view kind, std::wstring_view control,
+                                        std::wstring_view form, std::wstring_view key) const;
 
   SkinHost* m_host;
   std::unique_ptr<PropertiesImpl> m_impl;

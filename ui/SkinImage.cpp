@@ -1,5 +1,6 @@
 #include "ui/SkinImage.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "platform/text/Text.h"
@@ -94,6 +95,9 @@ class Validator {
   std::wstring name_at(Offset node) const;
 
   bool claim(const Frame& f, std::int64_t size);
+  bool claim_counted(const Frame& f, const Place& place, std::int64_t fixed, std::size_t count_at,
+                     const wchar_t* count_name, const wchar_t* items, std::int64_t (*size_of)(std::int64_t),
+                     std::int64_t& node_size);
   bool check_tree(Offset root, Offset referrer, const Place* referrer_place, const char* field,
                   const Place& place);
   bool check_node(const Frame& f, const Place& place, std::int64_t& node_size);
@@ -165,10 +169,25 @@ bool Validator::claim(const Frame& f, std::int64_t size) {
   return true;
 }
 
+// A node whose size follows from a count in its fixed part: a form's control nodes, a text's units.
+bool Validator::claim_counted(const Frame& f, const Place& place, std::int64_t fixed, std::size_t count_at,
+                              const wchar_t* count_name, const wchar_t* items, std::int64_t (*size_of)(std::int64_t),
+                              std::int64_t& node_size) {
+  if (!claim(f, fixed)) return false;
+  const std::int32_t count = copy_out<Le32>(m_bytes, static_cast<Offset>(f.at + count_at)).get();
+  auto where = [&] { return describe(f.at, place) + L" at offset " + std::to_wstring(f.at) + L": "; };
+  if (count < 0) return fail(where() + count_name + L" " + std::to_wstring(count) + L" is negative");
+  node_size = size_of(count);
+  if (static_cast<std::int64_t>(f.at) + node_size > static_cast<std::int64_t>(m_bytes.size()))
+    return fail(where() + L"its " + std::to_wstring(count) + L" " + items + L" run past the end of the file");
+  Frame rest = f;
+  rest.at = static_cast<Offset>(f.at + fixed);
+  return claim(rest, node_size - fixed);
+}
+
 // Checks one node that a link reaches: its place in the file, its size, its name and its order
 // against the ancestors' names. Sets node_size.
 bool Validator::check_node(const Frame& f, const Place& place, std::int64_t& node_size) {
-  const auto file_size = static_cast<std::int64_t>(m_bytes.size());
   if (place.role == Role::control) {
     // Control links point into their form's array, which the form already claimed.
     const Offset form = place.owner;
@@ -182,31 +201,13 @@ bool Validator::check_node(const Frame& f, const Place& place, std::int64_t& nod
     m_control_seen[f.at / 4] = true;
     node_size = sizeof(ControlNode);
   } else if (place.role == Role::form) {
-    if (!claim(f, sizeof(FormNode))) return false;
-    const std::int32_t count = copy_out<FormNode>(m_bytes, f.at).control_count.get();
-    if (count < 0)
-      return fail(describe(f.at, place) + L" at offset " + std::to_wstring(f.at) + L": control count " +
-                  std::to_wstring(count) + L" is negative");
-    node_size = form_node_size(count);
-    if (static_cast<std::int64_t>(f.at) + node_size > file_size)
-      return fail(describe(f.at, place) + L" at offset " + std::to_wstring(f.at) + L": its " +
-                  std::to_wstring(count) + L" control nodes run past the end of the file");
-    Frame rest = f;
-    rest.at = static_cast<Offset>(f.at + sizeof(FormNode));
-    if (!claim(rest, node_size - static_cast<std::int64_t>(sizeof(FormNode)))) return false;
+    if (!claim_counted(f, place, sizeof(FormNode), offsetof(FormNode, control_count), L"control count",
+                       L"control nodes", form_node_size, node_size))
+      return false;
   } else if (place.role == Role::value && holds_text(place.type)) {
-    if (!claim(f, sizeof(TextValue))) return false;
-    const std::int32_t length = copy_out<TextValue>(m_bytes, f.at).length.get();
-    if (length < 0)
-      return fail(describe(f.at, place) + L" at offset " + std::to_wstring(f.at) + L": length " +
-                  std::to_wstring(length) + L" is negative");
-    node_size = text_node_size(length);
-    if (static_cast<std::int64_t>(f.at) + node_size > file_size)
-      return fail(describe(f.at, place) + L" at offset " + std::to_wstring(f.at) + L": its " +
-                  std::to_wstring(length) + L" code units run past the end of the file");
-    Frame rest = f;
-    rest.at = static_cast<Offset>(f.at + sizeof(TextValue));
-    if (!claim(rest, node_size - static_cast<std::int64_t>(sizeof(TextValue)))) return false;
+    if (!claim_counted(f, place, sizeof(TextValue), offsetof(TextValue, length), L"length", L"code units",
+                       text_node_size, node_size))
+      return false;
   } else {
     node_size = place.role == Role::value ? value_node_fixed_size(place.type)
                                           : static_cast<std::int64_t>(sizeof(ObjectNode));

@@ -49,6 +49,10 @@ class PropertiesImpl {
   ResolutionEntry pair_of(Offset value) const { return m_image->pair_value(value); }
   std::array<std::uint8_t, 3> colour_of(Offset value) const { return m_image->colour(value); }
 
+  // The value node of the key in tree `type` of `node` or, failing that, of its chain of bases.
+  Offset find_from(Offset node, std::wstring_view key, format::ValueType type) const {
+    return chained_find(node, NameKey(key), type);
+  }
   // The chosen variant of a form; a form with no qualifying variant is fatal.
   Offset variant(std::wstring_view form) const;
   // The same choice answering 0 when no variant qualifies.

@@ -40,7 +40,7 @@ struct Bytes {
 //  300 kind "Base": string root 476, colour root 564
 //  400 int "Height" = 7
 //  476 string "Text" = "Hello" (76 + 10, padded to 88)
-//  564 colour "Normal" = 10, 20, 30
+//  564 colour "Normal" = 0x10A, 20, 30
 //  648 form "Main": pair root 1084, controls root 756, 2 controls
 //  756   control "btnOk" (type "Button", base 200): left 920, image root 1164, font root 1284
 //  920   control "Caption" (type "Frame", no base): string root 1388
@@ -74,7 +74,7 @@ Bytes fixture() {
   f.units(552, u"Hello");
 
   f.units(564, u"Normal");
-  f.i32(636, 10);
+  f.i32(636, 0x10A);  // only the low 8 bits count
   f.i32(640, 20);
   f.i32(644, 30);
 

@@ -4,26 +4,21 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/FileContents.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = platform::fs;
 using montaro::testing::TempDir;
+using montaro::testing::read_file;
+using montaro::testing::write_file;
 namespace stdfs = std::filesystem;
 
 namespace {
-
-std::string contents(const stdfs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void put(const stdfs::path& p, const std::string& data) { std::ofstream(p, std::ios::binary) << data; }
 
 stdfs::perms mode_of(const stdfs::path& p) { return stdfs::status(p).permissions() & stdfs::perms::all; }
 
@@ -38,7 +33,7 @@ std::vector<stdfs::path> names_in(const stdfs::path& dir) {
 
 TEST(EntryInfo, KindsSizesAndLinks) {
   TempDir dir;
-  put(dir / "file", "12345");
+  write_file(dir / "file", "12345");
   stdfs::create_directory(dir / "folder");
   stdfs::create_symlink("file", dir / "to_file");
   stdfs::create_symlink("folder", dir / "to_folder");
@@ -84,7 +79,7 @@ TEST(EntryInfo, KindsSizesAndLinks) {
 
 TEST(EntryInfo, CreationTimeIsLocalTime) {
   TempDir dir;
-  put(dir / "file", "x");
+  write_file(dir / "file", "x");
   const time_t before = ::time(nullptr);
   fs::EntryInfo info;
   ASSERT_FALSE(fs::entry_info((dir / "file").wstring(), info));
@@ -99,10 +94,10 @@ TEST(EntryInfo, CreationTimeIsLocalTime) {
 
 TEST(ListFolder, SortedWithoutDotsAndWithoutUnnameableEntries) {
   TempDir dir;
-  put(dir / "b.txt", "");
-  put(dir / "a.txt", "");
-  put(dir / "\xC3\xA9t\xC3\xA9", "");       // UTF-8 name
-  put(dir / "bad\xFF" "name", "");          // not UTF-8
+  write_file(dir / "b.txt", "");
+  write_file(dir / "a.txt", "");
+  write_file(dir / "\xC3\xA9t\xC3\xA9", "");       // UTF-8 name
+  write_file(dir / "bad\xFF" "name", "");          // not UTF-8
   stdfs::create_directory(dir / "C");
   stdfs::create_symlink("C", dir / "D");
   std::vector<fs::FolderEntry> entries;
@@ -126,7 +121,7 @@ TEST(ListFolder, SortedWithoutDotsAndWithoutUnnameableEntries) {
 
 TEST(RemoveEntries, FilesAndEmptyFolders) {
   TempDir dir;
-  put(dir / "f", "x");
+  write_file(dir / "f", "x");
   stdfs::create_directories(dir / "full" / "inner");
   stdfs::create_directory(dir / "empty");
   EXPECT_FALSE(fs::remove_file((dir / "f").wstring()));
@@ -139,19 +134,19 @@ TEST(RemoveEntries, FilesAndEmptyFolders) {
 
 TEST(MoveEntry, RenamesButNeverReplaces) {
   TempDir dir;
-  put(dir / "a", "first");
-  put(dir / "b", "second");
+  write_file(dir / "a", "first");
+  write_file(dir / "b", "second");
   stdfs::create_directory(dir / "sub");
   EXPECT_EQ(fs::move_entry((dir / "a").wstring(), (dir / "b").wstring()).value(), EEXIST);
-  EXPECT_EQ(contents(dir / "a"), "first");
-  EXPECT_EQ(contents(dir / "b"), "second");
+  EXPECT_EQ(read_file(dir / "a"), "first");
+  EXPECT_EQ(read_file(dir / "b"), "second");
   EXPECT_EQ(fs::move_entry((dir / "a").wstring(), (dir / "sub").wstring()).value(), EEXIST);
 
   EXPECT_FALSE(fs::move_entry((dir / "a").wstring(), (dir / "sub" / "c").wstring()));
   EXPECT_FALSE(stdfs::exists(dir / "a"));
-  EXPECT_EQ(contents(dir / "sub" / "c"), "first");
+  EXPECT_EQ(read_file(dir / "sub" / "c"), "first");
   EXPECT_FALSE(fs::move_entry((dir / "sub").wstring(), (dir / "moved").wstring()));
-  EXPECT_EQ(contents(dir / "moved" / "c"), "first");
+  EXPECT_EQ(read_file(dir / "moved" / "c"), "first");
   EXPECT_EQ(fs::move_entry((dir / "missing").wstring(), (dir / "x").wstring()).value(), ENOENT);
 }
 
@@ -177,24 +172,24 @@ class MoveAcrossFileSystems : public ::testing::Test {
 
 TEST_F(MoveAcrossFileSystems, CopiesDataPermissionsAndTimeThenDeletes) {
   const auto from = m_here / "track.00";
-  put(from, std::string(200000, 'q') + "end");
+  write_file(from, std::string(200000, 'q') + "end");
   stdfs::permissions(from, stdfs::perms(0640));
   const auto old_time = stdfs::last_write_time(from) - std::chrono::hours(5);
   stdfs::last_write_time(from, old_time);
 
   ASSERT_FALSE(fs::move_entry(from.wstring(), (m_there / "track.00").wstring()));
   EXPECT_FALSE(stdfs::exists(from));
-  EXPECT_EQ(contents(m_there / "track.00"), std::string(200000, 'q') + "end");
+  EXPECT_EQ(read_file(m_there / "track.00"), std::string(200000, 'q') + "end");
   EXPECT_EQ(mode_of(m_there / "track.00"), stdfs::perms(0640));
   EXPECT_EQ(stdfs::last_write_time(m_there / "track.00"), old_time);
 }
 
 TEST_F(MoveAcrossFileSystems, NeverOverwritesAndLeavesNoPartialTarget) {
-  put(m_here / "a", "mine");
-  put(m_there / "a", "theirs");
+  write_file(m_here / "a", "mine");
+  write_file(m_there / "a", "theirs");
   EXPECT_EQ(fs::move_entry((m_here / "a").wstring(), (m_there / "a").wstring()).value(), EEXIST);
-  EXPECT_EQ(contents(m_here / "a"), "mine");
-  EXPECT_EQ(contents(m_there / "a"), "theirs");
+  EXPECT_EQ(read_file(m_here / "a"), "mine");
+  EXPECT_EQ(read_file(m_there / "a"), "theirs");
 
   stdfs::create_directory(m_here / "folder");
   EXPECT_EQ(fs::move_entry((m_here / "folder").wstring(), (m_there / "folder").wstring()).value(), EXDEV);
@@ -205,11 +200,11 @@ TEST_F(MoveAcrossFileSystems, NeverOverwritesAndLeavesNoPartialTarget) {
 TEST_F(MoveAcrossFileSystems, SourceThatCannotBeDeletedStaysTheOnlyCopy) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may delete from a read-only folder";
   stdfs::create_directory(m_here / "ro");
-  put(m_here / "ro" / "a", "data");
+  write_file(m_here / "ro" / "a", "data");
   stdfs::permissions(m_here / "ro", stdfs::perms(0555));
   EXPECT_EQ(fs::move_entry((m_here / "ro" / "a").wstring(), (m_there / "a").wstring()).value(), EACCES);
   stdfs::permissions(m_here / "ro", stdfs::perms(0755));
-  EXPECT_EQ(contents(m_here / "ro" / "a"), "data");
+  EXPECT_EQ(read_file(m_here / "ro" / "a"), "data");
   EXPECT_FALSE(stdfs::exists(m_there / "a"));
 }
 
@@ -220,7 +215,7 @@ TEST(MakeFolders, CreatesEveryMissingParent) {
   EXPECT_TRUE(stdfs::is_directory(deep));
   EXPECT_FALSE(fs::make_folders(deep.wstring()));             // already there
   EXPECT_FALSE(fs::make_folders((deep.wstring() + L"/")));    // a trailing separator
-  put(dir / "file", "x");
+  write_file(dir / "file", "x");
   EXPECT_EQ(fs::make_folders((dir / "file").wstring()).value(), ENOTDIR);
   EXPECT_EQ(fs::make_folders((dir / "file" / "below").wstring()).value(), ENOTDIR);
 }
@@ -240,26 +235,26 @@ TEST(ReplaceFile, NewAndExistingFiles) {
   TempDir dir;
   const auto path = dir / "settings.ini";
   ASSERT_FALSE(fs::replace_file(path.wstring(), "one", platform::fs::private_file_permissions));
-  EXPECT_EQ(contents(path), "one");
+  EXPECT_EQ(read_file(path), "one");
   EXPECT_EQ(mode_of(path), stdfs::perms(0600));
 
   stdfs::permissions(path, stdfs::perms(0640));
   ASSERT_FALSE(fs::replace_file(path.wstring(), std::string("two\0two", 7)));
-  EXPECT_EQ(contents(path), std::string("two\0two", 7));
+  EXPECT_EQ(read_file(path), std::string("two\0two", 7));
   EXPECT_EQ(mode_of(path), stdfs::perms(0640));  // an existing file keeps its permissions
   ASSERT_FALSE(fs::replace_file(path.wstring(), ""));
-  EXPECT_EQ(contents(path), "");
+  EXPECT_EQ(read_file(path), "");
   EXPECT_EQ(names_in(dir.path()), std::vector<stdfs::path>{"settings.ini"});  // no temporary files left
 }
 
 TEST(ReplaceFile, WritesThroughASymbolicLink) {
   TempDir dir;
   stdfs::create_directory(dir / "dotfiles");
-  put(dir / "dotfiles" / "labels.lbl", "old");
+  write_file(dir / "dotfiles" / "labels.lbl", "old");
   stdfs::create_symlink("dotfiles/labels.lbl", dir / "labels.lbl");
   ASSERT_FALSE(fs::replace_file((dir / "labels.lbl").wstring(), "new"));
   EXPECT_TRUE(stdfs::is_symlink(dir / "labels.lbl"));
-  EXPECT_EQ(contents(dir / "dotfiles" / "labels.lbl"), "new");
+  EXPECT_EQ(read_file(dir / "dotfiles" / "labels.lbl"), "new");
 }
 
 TEST(ReplaceFile, FailureLeavesTheOldFile) {
@@ -272,11 +267,11 @@ TEST(ReplaceFile, FailureLeavesTheOldFile) {
 
   if (::geteuid() != 0) {
     stdfs::create_directory(dir / "ro");
-    put(dir / "ro" / "f", "old");
+    write_file(dir / "ro" / "f", "old");
     stdfs::permissions(dir / "ro", stdfs::perms(0555));
     EXPECT_EQ(fs::replace_file((dir / "ro" / "f").wstring(), "new").value(), EACCES);
     stdfs::permissions(dir / "ro", stdfs::perms(0755));
-    EXPECT_EQ(contents(dir / "ro" / "f"), "old");
+    EXPECT_EQ(read_file(dir / "ro" / "f"), "old");
     EXPECT_EQ(names_in(dir / "ro"), std::vector<stdfs::path>{"f"});
   }
 }

@@ -3,28 +3,19 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/FileContents.h"
 #include "tests/support/TempDir.h"
 
 using platform::fs::FileHandle;
 using platform::fs::OpenMode;
 using platform::fs::SeekFrom;
 using montaro::testing::TempDir;
-
-namespace {
-
-std::string contents(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void put(const std::filesystem::path& p, const std::string& data) { std::ofstream(p, std::ios::binary) << data; }
-
-}  // namespace
+using montaro::testing::read_file;
+using montaro::testing::write_file;
 
 TEST(FileHandle, OpenModesOnExistingAndMissingFiles) {
   struct Case {
@@ -46,7 +37,7 @@ TEST(FileHandle, OpenModesOnExistingAndMissingFiles) {
   for (const Case& c : cases) {
     TempDir dir;
     const auto path = dir / "f.bin";
-    if (c.existing) put(path, "abc");
+    if (c.existing) write_file(path, "abc");
     FileHandle file;
     const std::error_code error = file.open(path.wstring(), c.mode);
     const auto label = ::testing::Message() << "mode " << static_cast<int>(c.mode) << " existing " << c.existing;
@@ -60,13 +51,13 @@ TEST(FileHandle, OpenModesOnExistingAndMissingFiles) {
     EXPECT_EQ(file.seek(0, SeekFrom::current), c.position) << label;
     file.write("xy", 2);
     file.close();
-    EXPECT_EQ(contents(path), c.after_writing_xy) << label;
+    EXPECT_EQ(read_file(path), c.after_writing_xy) << label;
   }
 }
 
 TEST(FileHandle, ReadSeekSizeTruncate) {
   TempDir dir;
-  put(dir / "f", "0123456789");
+  write_file(dir / "f", "0123456789");
   FileHandle file;
   ASSERT_FALSE(file.open((dir / "f").wstring(), OpenMode::read_write));
   EXPECT_EQ(file.size(), 10u);
@@ -82,7 +73,7 @@ TEST(FileHandle, ReadSeekSizeTruncate) {
   EXPECT_EQ(file.size(), 5u);
   EXPECT_TRUE(file.flush());
   file.close();
-  EXPECT_EQ(contents(dir / "f"), "01234");
+  EXPECT_EQ(read_file(dir / "f"), "01234");
   EXPECT_EQ(file.read(buffer, 1), 0u);
   EXPECT_EQ(file.size(), std::nullopt);
   EXPECT_FALSE(file.truncate(0));
@@ -100,7 +91,7 @@ TEST(FileHandle, MoveTransfersOwnership) {
   c = std::move(b);
   EXPECT_EQ(c.write("z", 1), 1u);
   c.close();
-  EXPECT_EQ(contents(dir / "f"), "zz");
+  EXPECT_EQ(read_file(dir / "f"), "zz");
 }
 
 TEST(FileHandle, OnlyRegularFilesOpen) {

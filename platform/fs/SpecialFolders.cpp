@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <pwd.h>
 #include <string>
 #include <string_view>
@@ -93,12 +94,38 @@ std::string documents_from_user_dirs(const std::string& home) {
   return {};
 }
 
-std::string documents_folder() {
+std::string find_documents_folder() {
   if (std::string dir = xdg_variable("XDG_DOCUMENTS_DIR"); !dir.empty()) return without_trailing_slashes(dir);
   const std::string home = home_utf8();
   if (std::string dir = documents_from_user_dirs(home); !dir.empty()) return dir;
   if (home.empty()) return {};
   return joined(home, "/Documents");
+}
+
+// Path macros expand often (every path comparison), so the user-dirs file is read once for each
+// set of the variables it depends on, much as the device read its shell folders once.
+std::string documents_folder() {
+  std::string key;
+  for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR"}) {
+    const char* value = std::getenv(name);
+    key += value ? '=' : '-';
+    if (value) key += value;
+    key += '\0';
+  }
+  struct Cache {
+    std::mutex mutex;
+    std::string key;
+    std::string folder;
+    bool filled = false;
+  };
+  static Cache* cache = new Cache;  // never destroyed: expansions may run during shut-down
+  std::lock_guard lock(cache->mutex);
+  if (!cache->filled || cache->key != key) {
+    cache->folder = find_documents_folder();
+    cache->key = std::move(key);
+    cache->filled = true;
+  }
+  return cache->folder;
 }
 
 // The folder of a path without its trailing separator: "/a/b/c" gives "/a/b", "/c" gives "".

@@ -1,5 +1,6 @@
 // The device's shell folders, mapped onto the XDG folders of the desktop user. Each is worked out
-// from the environment at every call, so a test that changes HOME or XDG_* sees its own folders.
+// from the environment at every call, so a test that changes HOME or XDG_* sees its own folders
+// (the user-dirs file is read once for each value of the variables that locate it).
 //
 //   my_documents   $XDG_DOCUMENTS_DIR, else the XDG_DOCUMENTS_DIR line of
 //                  $XDG_CONFIG_HOME/user-dirs.dirs, else ~/Documents

@@ -72,12 +72,12 @@ bool matches_mask(std::wstring_view name, std::wstring_view mask) {
   std::size_t n = 0, m = 0;
   std::size_t star = std::wstring_view::npos, resume = 0;
   while (n < name.size()) {
-    if (m < mask.size() && (mask[m] == L'?' || liba::to_lower(mask[m]) == liba::to_lower(name[n]))) {
-      ++n;
-      ++m;
-    } else if (m < mask.size() && mask[m] == L'*') {
+    if (m < mask.size() && mask[m] == L'*') {
       star = m++;
       resume = n;
+    } else if (m < mask.size() && (mask[m] == L'?' || liba::to_lower(mask[m]) == liba::to_lower(name[n]))) {
+      ++n;
+      ++m;
     } else if (star != std::wstring_view::npos) {
       m = star + 1;
       n = ++resume;

@@ -162,6 +162,7 @@ TEST(Finder, WildcardMasks) {
       {L"a", L"a?", false},             {L"english.lng", L"*.lng", true}, {L"a.lng.bak", L"*.lng", false},
       {L"aXbXc", L"a*b*c", true},       {L"abcbc", L"a*bc", true},        {L"ab", L"a*b*c", false},
       {L"\u00c9t\u00e9.lng", L"\u00e9T\u00c9.*", true},                   {L"x", L"find.nothing", false},
+      {L"*x", L"*", true},              {L"a*b", L"a*", true},            {L"a?", L"a*?", true},  // wildcards in names
   };
   for (const Case& c : cases) EXPECT_EQ(os::matches_mask(c.name, c.mask), c.matches) << c.name << " ~ " << c.mask;
 }

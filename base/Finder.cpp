@@ -18,6 +18,9 @@ void search_level(Finder& finder, const std::wstring& folder, std::wstring_view 
                   std::wstring_view folder_mask, bool recursive, std::vector<Identity>& way_down) {
   std::vector<platform::fs::FolderEntry> entries;
   if (platform::fs::list_folder(folder.empty() ? std::wstring(L".") : folder, entries)) return;
+  // Path expansion turns '\' into '/', so such a name would lead elsewhere when opened (a name
+  // "..\..\x.stat" on a card would point outside it): those entries are left out.
+  std::erase_if(entries, [](const platform::fs::FolderEntry& e) { return e.name.find(L'\\') != std::wstring::npos; });
 
   for (const auto& entry : entries) {
     if (entry.info.kind != platform::fs::EntryKind::file || !matches_mask(entry.name, file_mask)) continue;

@@ -6,7 +6,8 @@
 // Entries come sorted by name. Only regular files count as files (a link to one too); devices,
 // pipes and links that lead nowhere are skipped. Symbolic links to folders are neither reported nor
 // followed, and a folder that is already on the way down (a bind mount of a parent) is reported but
-// not entered again, so a recursive search always ends.
+// not entered again, so a recursive search always ends. Names with a '\' are left out: expanding the
+// reported path would turn it into a separator and so name another file.
 #pragma once
 
 #include <string>

@@ -135,6 +135,16 @@ TEST(Finder, BindMountOfAParentIsNotEnteredAgain) {
   EXPECT_EQ(finder.events, (std::vector<std::wstring>{L"D /a", L"F /a/f.stat", L"D /a/mirror"}));
 }
 
+TEST(Finder, NamesWithABackslashAreLeftOut) {
+  TempDir dir;
+  touch(dir / "card" / "My Montaro" / "..\\..\\victim.stat");  // one file name on the card
+  touch(dir / "card" / "My Montaro" / "ride.stat");
+  touch(dir / "victim.stat");
+  os::FilesCollector collector;
+  collector.search((dir / "card" / "My Montaro").wstring(), L"*.stat", L"*", true);
+  EXPECT_EQ(collector.files(), std::vector<std::wstring>{(dir / "card" / "My Montaro" / "ride.stat").wstring()});
+}
+
 TEST(Finder, MissingFolderAndMacroPaths) {
   TempDir dir;
   touch(dir / "skins" / "Blue" / "blue.skin");

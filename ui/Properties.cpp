@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "ui/FatalReport.h"
+#include "ui/SkinFile.h"
 #include "ui/SkinScale.h"
 
 namespace skinner {
@@ -43,6 +44,15 @@ PropertiesImpl::PropertiesImpl(SkinHost& host, const std::wstring& suffix)
 PropertiesImpl::PropertiesImpl(SkinHost& host, std::vector<std::uint8_t> image, std::wstring path,
                                const std::wstring& suffix, Size screen)
     : m_host(&host), m_translator(host.make_translator(suffix)), m_path(std::move(path)) {
+  load(std::move(image), screen);
+}
+
+PropertiesImpl::PropertiesImpl(SkinHost& host, const std::wstring& path, const std::wstring& suffix, Size screen)
+    : m_host(&host), m_translator(host.make_translator(suffix)), m_path(path) {
+  if (auto image = read_skin_file(path, host)) load(std::move(*image), screen);
+}
+
+void PropertiesImpl::load(std::vector<std::uint8_t> image, Size screen) {
   std::wstring error;
   m_image = SkinImage::create(std::move(image), m_path, error);
   if (!m_image) {
@@ -200,17 +210,28 @@ void PropertiesImpl::translate_node_text(Offset node) {
 
 Properties::Properties(SkinHost& host) : m_host(&host), m_impl(std::make_unique<PropertiesImpl>(host, L"")) {}
 
+std::unique_ptr<Properties> Properties::create(SkinHost& host, const std::wstring& path, Size screen) {
+  return std::unique_ptr<Properties>(new Properties(host, std::make_unique<PropertiesImpl>(host, path, L"", screen)));
+}
+
 std::unique_ptr<Properties> Properties::create_from_image(SkinHost& host, std::vector<std::uint8_t> image,
                                                           const std::wstring& path, Size screen) {
   auto impl = std::make_unique<PropertiesImpl>(host, std::move(image), path, L"", screen);
   return std::unique_ptr<Properties>(new Properties(host, std::move(impl)));
 }
 
+bool Properties::load_skin(const std::wstring& path, Size screen) {
+  return install(std::make_unique<PropertiesImpl>(*m_host, path, L"", screen));
+}
+
 bool Properties::load_skin_image(std::vector<std::uint8_t> image, const std::wstring& path, Size screen) {
-  auto fresh = std::make_unique<PropertiesImpl>(*m_host, std::move(image), path, L"", screen);
+  return install(std::make_unique<PropertiesImpl>(*m_host, std::move(image), path, L"", screen));
+}
+
+bool Properties::install(std::unique_ptr<PropertiesImpl> fresh) {
   if (!fresh->has_skin()) {
     // Installing an empty skin would make the next form load fatal; the skin in use stays.
-    m_host->log(L"Error: skin [" + path + L"] not used; the skin in use stays\n");
+    m_host->log(L"Error: skin [" + fresh->path() + L"] not used; the skin in use stays\n");
     return false;
   }
   m_impl = std::move(fresh);

@@ -30,6 +30,9 @@ class PropertiesImpl {
   // image that fails the checks is logged and leaves the object without a skin.
   PropertiesImpl(SkinHost& host, std::vector<std::uint8_t> image, std::wstring path, const std::wstring& suffix,
                  platform::gfx::Size screen);
+  // The skin read from the file at `path` (see SkinFile.h); a file that cannot be read is logged
+  // and leaves the object without a skin.
+  PropertiesImpl(SkinHost& host, const std::wstring& path, const std::wstring& suffix, platform::gfx::Size screen);
   PropertiesImpl(const PropertiesImpl&) = delete;
   PropertiesImpl& operator=(const PropertiesImpl&) = delete;
 
@@ -66,6 +69,7 @@ class PropertiesImpl {
   void translate_skin();
 
  private:
+  void load(std::vector<std::uint8_t> image, platform::gfx::Size screen);
   Offset find_or_fatal(Offset root, std::wstring_view name) const;
   Offset chained_find(Offset start, const NameKey& key, format::ValueType type) const;
   void translate_node_text(Offset node);
@@ -97,13 +101,19 @@ class Properties {
   Properties(const Properties&) = delete;
   Properties& operator=(const Properties&) = delete;
 
+  // A handle loaded from the skin file at `path` for a screen size; without a skin when the file
+  // cannot be used (see has_skin).
+  [[nodiscard]] static std::unique_ptr<Properties> create(SkinHost& host, const std::wstring& path,
+                                                          platform::gfx::Size screen);
   // A handle loaded from a skin image held in memory (read from `path`), for a screen size.
   [[nodiscard]] static std::unique_ptr<Properties> create_from_image(SkinHost& host, std::vector<std::uint8_t> image,
                                                                      const std::wstring& path,
                                                                      platform::gfx::Size screen);
 
-  // Replaces the skin with one loaded from an image held in memory and reloads the forms. A skin
-  // that fails to load never replaces the one in use: the handle keeps it and answers false.
+  // Replaces the skin with the one of the file at `path` and reloads the forms. A skin that fails to
+  // load never replaces the one in use: the handle keeps it, logs why and answers false.
+  bool load_skin(const std::wstring& path, platform::gfx::Size screen);
+  // The same with a skin image held in memory.
   bool load_skin_image(std::vector<std::uint8_t> image, const std::wstring& path, platform::gfx::Size screen);
   // Loads one more language file into the dictionary; on success translates the skin again and
   // reloads the forms. False (and nothing changed) when the file could not be read.
@@ -152,6 +162,7 @@ class Properties {
 
  private:
   Properties(SkinHost& host, std::unique_ptr<PropertiesImpl> impl) : m_host(&host), m_impl(std::move(impl)) {}
+  bool install(std::unique_ptr<PropertiesImpl> fresh);
   std::optional<std::wstring> find_text(format::ValueType type, std::wstring_view kind, std::wstring_view control,
                                         std::wstring_view form, std::wstring_view key) const;
 

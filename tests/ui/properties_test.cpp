@@ -9,6 +9,7 @@
 #include "tests/support/SkinSources.h"
 #include "tools/skinc/SkinCompile.h"
 #include "ui/Properties.h"
+#include "ui/SkinFile.h"
 #include "ui/SkinScale.h"
 
 namespace {
@@ -380,6 +381,39 @@ TEST(TestSkin, LoadsPlainAndFromTheVariantsForEachScreen) {
     EXPECT_EQ(skin->get_color(L"", L"Main", L"Main", L"Background", {}), (skinner::Color{240, 240, 240, 255}));
     EXPECT_EQ(skin->child_count(L"PageAbout"), 2);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SkinFile, LoadsAFileAndKeepsTheSkinWhenAnotherFails) {
+  const std::wstring plain = (montaro::testing::test_skins_dir() / "test.skin").wstring();
+  FakeSkinHost host;
+  const auto skin = Properties::create(host, plain, {240, 320});
+  ASSERT_TRUE(skin->has_skin());
+  EXPECT_EQ(skin->skin_path(), plain);
+  EXPECT_EQ(skin->get_string(L"", L"Main", L"Main", L"Which", L""), L"portrait");
+
+  const std::wstring missing = (montaro::testing::test_skins_dir() / "missing.skin").wstring();
+  EXPECT_FALSE(skin->load_skin(missing, {240, 320}));
+  EXPECT_EQ(host.lines_starting(L"Error: skin [" + missing + L"] failed to load\n").size(), 1u);
+  EXPECT_EQ(skin->skin_path(), plain);
+  EXPECT_TRUE(host.reloads.empty());
+
+  const auto absent = Properties::create(host, missing, {240, 320});
+  EXPECT_FALSE(absent->has_skin());
+}
+
+TEST(SkinFile, HeaderCheckReadsTheFile) {
+  const std::wstring plain = (montaro::testing::test_skins_dir() / "test.skin").wstring();
+  skinner::ExactFit fit;
+  EXPECT_TRUE(skinner::skin_file_matches(plain, L"MontaroTest", {640, 480}, &fit));
+  EXPECT_EQ(fit.entry, 1);
+  EXPECT_EQ(fit.factor, 2);
+  EXPECT_FALSE(skinner::skin_file_matches(plain, L"Other", {240, 320}));
+  EXPECT_FALSE(skinner::skin_file_matches(plain, L"", {250, 330}));
+  EXPECT_FALSE(skinner::skin_file_matches(plain + L".missing", L"", {0, 0}));
 }
 
 }  // namespace

@@ -134,6 +134,11 @@ std::wstring SourceReader::element_text(const pugi::xml_node& node, bool& ok) {
 
 bool SourceReader::read_value(const pugi::xml_node& node, Object& owner) {
   const std::string_view tag = node.name();
+  static constexpr std::string_view tags[] = {"int", "bool", "pair", "string", "image", "color", "font"};
+  if (std::find(std::begin(tags), std::end(tags), tag) == std::end(tags)) {
+    error(node, "unknown element <" + std::string(tag) + ">");
+    return false;
+  }
   Value v;
   v.line = line_of(node);
   bool ok = true;
@@ -168,12 +173,9 @@ bool SourceReader::read_value(const pugi::xml_node& node, Object& owner) {
         return false;
       }
       v.a = found->second;
-    } else if (tag == "string" || tag == "image" || tag == "font") {
+    } else {
       v.type = tag == "string" ? ValueType::string : tag == "image" ? ValueType::image : ValueType::font;
       v.text = text;
-    } else {
-      error(node, "unknown element <" + std::string(tag) + ">");
-      return false;
     }
   }
   if (ok) owner.values.push_back(std::move(v));

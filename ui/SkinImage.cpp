@@ -35,6 +35,21 @@ struct NameUnits {
     for (int i = 0; i < size; ++i) units[static_cast<std::size_t>(i)] = name.unit(i);
   }
   std::u16string_view view() const { return {units.data(), static_cast<std::size_t>(size)}; }
+
+  // False when a surrogate stands without its partner: such a name decodes to other characters,
+  // so no lookup by name could ever find it.
+  bool is_text() const {
+    for (int i = 0; i < size; ++i) {
+      const char16_t u = units[static_cast<std::size_t>(i)];
+      if (u >= 0xD800 && u <= 0xDBFF && i + 1 < size && units[static_cast<std::size_t>(i + 1)] >= 0xDC00 &&
+          units[static_cast<std::size_t>(i + 1)] <= 0xDFFF) {
+        ++i;
+      } else if (u >= 0xD800 && u <= 0xDFFF) {
+        return false;
+      }
+    }
+    return true;
+  }
 };
 
 std::wstring decode_units(const std::uint8_t* at, std::size_t units) {
@@ -219,6 +234,9 @@ bool Validator::check_node(const Frame& f, const Place& place, std::int64_t& nod
     return fail(describe(f.at, place) + L" at offset " + std::to_wstring(f.at) +
                 L": name is not ended within 32 code units");
   const NameUnits mine(name);
+  if (!mine.is_text())
+    return fail(describe(f.at, place) + L" at offset " + std::to_wstring(f.at) +
+                L": name holds a UTF-16 surrogate without its partner");
   if (f.low != 0 && compare_units(NameUnits(copy_out<Name>(m_bytes, f.low)).view(), mine.view()) >= 0)
     return fail(describe(f.at, place) + L" at offset " + std::to_wstring(f.at) +
                 L": out of name order in its tree (not after " + name_at(f.low) + L")");
@@ -260,6 +278,8 @@ bool Validator::check_object(Offset node, const Place& self) {
     const Name type = copy_out<ControlNode>(m_bytes, node).type_name;
     if (type.length() < 0)
       return fail(describe(node, self) + L": type name is not ended within 32 code units");
+    if (!NameUnits(type).is_text())
+      return fail(describe(node, self) + L": type name holds a UTF-16 surrogate without its partner");
   }
 
   static constexpr const char* value_fields[value_type_count] = {

@@ -193,6 +193,9 @@ TEST_F(SkinFixture, RefusesDamagedImagesNamingTheField) {
       {"tree out of name order", [](Bytes& f) { f.i32(264, 0); f.i32(268, 300); }, L"kind \"Base\" at offset 300: out of name order"},
       {"unreferenced node", [](Bytes& f) { f.i32(276, 0); }, L"unreferenced data at offset 400 (76 bytes that no node holds)"},
       {"node name unterminated", [](Bytes& f) { f.fill_name(920); }, L"name is not ended within 32 code units"},
+      {"lone surrogate in a name", [](Bytes& f) { f.units(924, u"\xD800"); }, L"at offset 920: name holds a UTF-16 surrogate without its partner"},
+      {"surrogates the wrong way round", [](Bytes& f) { f.units(200, u"\xDC00\xD800"); }, L"at offset 200: name holds a UTF-16 surrogate"},
+      {"lone surrogate in a type name", [](Bytes& f) { f.units(1020, u"\xDBFF"); }, L"type name holds a UTF-16 surrogate"},
       {"type name unterminated", [](Bytes& f) { f.fill_name(1020); }, L"control \"Caption\" of form \"Main\": type name is not ended"},
   };
   for (const Damage& c : cases) {

@@ -312,12 +312,15 @@ std::wstring Properties::get_kind(std::wstring_view form, std::wstring_view cont
 }
 
 std::int32_t Properties::child_count(std::wstring_view form) const {
-  return m_impl->image()->control_count(m_impl->variant(form));
+  // The variant first: without a skin it is the fatal report, before the image is touched.
+  const Offset variant = m_impl->variant(form);
+  return m_impl->image()->control_count(variant);
 }
 
 Properties::ChildEntry Properties::child_entry(std::wstring_view form, std::int32_t index) const {
+  const Offset variant = m_impl->variant(form);
   const SkinImage& image = *m_impl->image();
-  const Offset node = image.control_at(m_impl->variant(form), index);
+  const Offset node = image.control_at(variant, index);
   return ChildEntry{image.node_name(node), image.type_name(node), m_impl->name_of(image.base(node))};
 }
 

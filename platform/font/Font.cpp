@@ -109,18 +109,25 @@ std::optional<Match> read_match(FcPattern* m, const std::string* family) {
   return out;
 }
 
-std::optional<Match> match_family(FcConfig* fc, const std::string& family, int weight, int slant) {
-  FcPattern* pat = FcPatternCreate();
-  if (!pat) return std::nullopt;
-  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddInteger(pat, FC_WEIGHT, weight);
-  FcPatternAddInteger(pat, FC_SLANT, slant);
+// Asks for a scalable face, completes the pattern with the configuration's rules and matches it;
+// takes ownership of `pat`.
+FcPattern* complete_and_match(FcConfig* fc, FcPattern* pat) {
   FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
   FcConfigSubstitute(fc, pat, FcMatchPattern);
   FcDefaultSubstitute(pat);
   FcResult result = FcResultNoMatch;
   FcPattern* m = FcFontMatch(fc, pat, &result);
   FcPatternDestroy(pat);
+  return m;
+}
+
+std::optional<Match> match_family(FcConfig* fc, const std::string& family, int weight, int slant) {
+  FcPattern* pat = FcPatternCreate();
+  if (!pat) return std::nullopt;
+  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddInteger(pat, FC_WEIGHT, weight);
+  FcPatternAddInteger(pat, FC_SLANT, slant);
+  FcPattern* m = complete_and_match(fc, pat);
   if (!m) return std::nullopt;
   std::optional<Match> out = read_match(m, &family);
   FcPatternDestroy(m);
@@ -139,12 +146,7 @@ std::optional<Match> match_character(FcConfig* fc, char32_t c) {
   FcCharSetAddChar(cs, c);
   FcPatternAddCharSet(pat, FC_CHARSET, cs);
   FcCharSetDestroy(cs);
-  FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(fc, pat, FcMatchPattern);
-  FcDefaultSubstitute(pat);
-  FcResult result = FcResultNoMatch;
-  FcPattern* m = FcFontMatch(fc, pat, &result);
-  FcPatternDestroy(pat);
+  FcPattern* m = complete_and_match(fc, pat);
   if (!m) return std::nullopt;
   std::optional<Match> out;
   FcCharSet* have = nullptr;
@@ -284,17 +286,11 @@ std::unique_ptr<Font> Font::create(const FontSpec& spec) {
   if (!m) m = match_family(lib->fc, fallback_family, fc_weight, fc_slant);
   if (!m) {
     // Without the fallback family, whatever fontconfig offers is better than no text at all.
-    FcPattern* pat = FcPatternCreate();
-    if (pat) {
-      FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-      FcConfigSubstitute(lib->fc, pat, FcMatchPattern);
-      FcDefaultSubstitute(pat);
-      FcResult result = FcResultNoMatch;
-      if (FcPattern* any = FcFontMatch(lib->fc, pat, &result)) {
+    if (FcPattern* pat = FcPatternCreate()) {
+      if (FcPattern* any = complete_and_match(lib->fc, pat)) {
         m = read_match(any, nullptr);
         FcPatternDestroy(any);
       }
-      FcPatternDestroy(pat);
     }
   }
   if (!m) return nullptr;

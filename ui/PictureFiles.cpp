@@ -1,9 +1,10 @@
 #include "ui/PictureFiles.h"
 
 #include <cwctype>
-#include <fstream>
 #include <system_error>
 
+#include "base/File.h"
+#include "base/Path.h"
 #include "platform/text/Text.h"
 
 namespace skinner {
@@ -18,10 +19,7 @@ std::optional<Bytes> read_archive_entry(const std::wstring& skin_path, const std
 }
 
 fs::path picture_folder(const std::wstring& skin_path) {
-  std::wstring p = skin_path;
-  for (wchar_t& c : p)
-    if (c == L'\\') c = L'/';
-  fs::path folder = fs::path(platform::text::to_utf8(p)).parent_path();
+  fs::path folder = fs::path(platform::text::to_utf8(liba::expand_path(skin_path))).parent_path();
   return folder.empty() ? fs::path(".") : folder;
 }
 
@@ -116,19 +114,18 @@ std::optional<fs::path> find_in_folder(const fs::path& folder, const std::wstrin
 }
 
 std::optional<Bytes> read_file_bytes(const fs::path& path, std::uintmax_t limit, std::string& why) {
-  std::error_code ec;
-  const std::uintmax_t size = fs::file_size(path, ec);
-  if (ec) {
-    why = "cannot read the file size";
+  os::File file(platform::text::from_utf8(path.string()), os::File::mode_read);
+  if (file.has_error()) {
+    why = "cannot open the file";
     return std::nullopt;
   }
+  const std::uint64_t size = file.size();
   if (size > limit) {
     why = "file too large";
     return std::nullopt;
   }
-  std::ifstream in(path, std::ios::binary);
   Bytes bytes(static_cast<std::size_t>(size));
-  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
+  if (file.read(bytes.data(), bytes.size()) != bytes.size() || file.has_error()) {
     why = "cannot read the file";
     return std::nullopt;
   }

@@ -389,3 +389,12 @@ TEST(MaskFileNames, Table) {
   };
   for (const auto& c : cases) EXPECT_EQ(is_mask_file_name(c.name), c.mask) << platform::text::to_utf8(c.name);
 }
+
+TEST(PictureFiles, SkinPathsGoThroughThePathMacros) {
+  SkinFolder f;
+  f.write_png("skins/a/pic.bmp", gradient(2, 3));
+  montaro::testing::ScopedEnv module("MONTARO_MODULE_PATH", (f.path() / "montaro").string());
+  ImageRef ref(L"%app_path%\\skins\\a\\a.skin", L"pic", true);
+  ASSERT_TRUE(ref.get_image()->is_loaded());
+  EXPECT_EQ(ref.get_image()->picture(), gradient(2, 3));
+}

@@ -4,19 +4,18 @@
 // outside the area being repainted.
 #pragma once
 
+#include "base/Nocopy.h"
 #include "platform/graphics/Surface.h"
 #include "ui/Color.h"
 #include "ui/Point.h"
 
 namespace skinner {
 
-class CanvasImpl {
+class CanvasImpl : private liba::Nocopy {
  public:
   // Clips the surface to the painted rectangle at once; destruction leaves the surface as it is.
   CanvasImpl(platform::gfx::Surface& surface, Point origin, Point size);
   virtual ~CanvasImpl() = default;
-  CanvasImpl(const CanvasImpl&) = delete;
-  CanvasImpl& operator=(const CanvasImpl&) = delete;
 
   platform::gfx::Surface& surface() const { return *m_surface; }
   Point origin() const { return m_origin; }

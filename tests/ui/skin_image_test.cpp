@@ -154,6 +154,15 @@ TEST(PictureFiles, FormatsByContentAndNamesWithoutCase) {
     ASSERT_TRUE(ref.get_image()->is_loaded()) << platform::text::to_utf8(name);
     EXPECT_EQ(ref.get_image()->picture(), pic) << platform::text::to_utf8(name);
   }
+  // JPEG and GIF content under a picture name (the decoder tests check their pixels).
+  const std::filesystem::path seeds = std::filesystem::path(MONTARO_SOURCE_DIR) / "fuzz/seeds/fuzz_pictures";
+  std::filesystem::copy_file(seeds / "seed-progressive.jpg", f.path() / "jpeg.bmp");
+  std::filesystem::copy_file(seeds / "seed-interlaced.gif", f.path() / "gif.bmp");
+  const ImageRef jpeg(f.skin_path(), L"jpeg", true), gif(f.skin_path(), L"gif", true);
+  ASSERT_TRUE(jpeg.get_image()->is_loaded());
+  ASSERT_TRUE(gif.get_image()->is_loaded());
+  EXPECT_EQ(jpeg.size(), (Point{9, 7}));
+  EXPECT_EQ(gif.size(), (Point{4, 4}));
 }
 
 TEST(PictureFiles, NamesCannotLeaveTheSkinFolder) {

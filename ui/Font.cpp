@@ -1,6 +1,7 @@
 // Font texts, the fonts of the cache and single-line text drawing.
 #include "ui/Font.h"
 
+#include <cmath>
 #include <map>
 #include <utility>
 
@@ -68,7 +69,9 @@ void FontRep::draw_text(const Canvas& canvas, Color colour, std::wstring_view te
 }
 
 bool FontRef::parse(std::wstring_view text) {
-  m_entry.attach(FontKey{std::wstring(text), m_scale}, [](const FontKey& key) { return std::make_unique<FontRep>(key); });
+  // A scale that is not a number would break the cache's order; it scales to height 0 instead.
+  const double scale = std::isnan(m_scale) ? 0.0 : m_scale;
+  m_entry.attach(FontKey{std::wstring(text), scale}, [](const FontKey& key) { return std::make_unique<FontRep>(key); });
   return true;
 }
 

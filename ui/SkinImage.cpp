@@ -223,7 +223,10 @@ ImageRef::ImageRef(const std::wstring& skin_path, const std::wstring& name, bool
 }
 
 bool ImageRef::attach(const ImageKey& key) {
-  m_entry.attach(key, [](const ImageKey& k) { return std::make_unique<SkinImage>(k); });
+  // A zoom that is not a number would break the cache's order; it zooms to nothing instead.
+  ImageKey k = key;
+  if (std::isnan(k.zoom)) k.zoom = 0.0;
+  m_entry.attach(k, [](const ImageKey& made) { return std::make_unique<SkinImage>(made); });
   return true;
 }
 

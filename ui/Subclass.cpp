@@ -47,7 +47,7 @@ void set_window_procedures(WindowProcedures* layer) { g_layer = layer; }
 
 ControlSubclass::~ControlSubclass() { detach(); }
 
-LResult ControlSubclass::on_message(unsigned, WParam, LParam, bool&) { return 0; }
+LResult ControlSubclass::on_message(MessageId, WParam, LParam, bool&) { return 0; }
 
 void ControlSubclass::attach(WindowHandle window) {
   if (m_window) detach();
@@ -75,7 +75,7 @@ void ControlSubclass::detach() {
   }
 }
 
-LResult subclass_window_procedure(WindowHandle window, unsigned message, WParam wparam, LParam lparam) {
+LResult subclass_window_procedure(WindowHandle window, MessageId message, WParam wparam, LParam lparam) {
   auto it = table().find(window);
   if (it == table().end()) return 0;
   const std::vector<ControlSubclass*> hooks = it->second.hooks;

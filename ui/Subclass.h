@@ -5,20 +5,22 @@
 // message to the hooks, newest first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
 namespace skinner {
 
-// What the hub needs of the window layer: a window's handle, its message parameters and the
-// window procedure it can read and replace.
-using WindowHandle = std::uintptr_t;  // 0 is no window
+// What the hub needs of the window layer: a window's handle value, its message parameters and
+// the window procedure it can read and replace (the layer's get_window_proc and set_window_proc).
+using WindowHandle = std::uint64_t;  // the layer's handle value; 0 is no window
+using MessageId = std::uint32_t;
 using WParam = std::uintptr_t;
 using LParam = std::intptr_t;
 using LResult = std::intptr_t;
-using WindowProcedure = std::function<LResult(WindowHandle, unsigned message, WParam, LParam)>;
+using WindowProcedure = std::function<LResult(WindowHandle, MessageId, WParam, LParam)>;
 
-inline constexpr unsigned wm_destroy = 0x0002;
+inline constexpr MessageId wm_destroy = 0x0002;
 
 class WindowProcedures {
  public:
@@ -43,14 +45,14 @@ class ControlSubclass {
   WindowHandle window() const { return m_window; }
 
   // Sees every message of the window; clears `not_handled` to make its result the window's answer.
-  virtual LResult on_message(unsigned message, WParam wparam, LParam lparam, bool& not_handled);
+  virtual LResult on_message(MessageId message, WParam wparam, LParam lparam, bool& not_handled);
 
  private:
   WindowHandle m_window = 0;
 };
 
 // The shared procedure installed on every hooked window.
-LResult subclass_window_procedure(WindowHandle window, unsigned message, WParam wparam, LParam lparam);
+LResult subclass_window_procedure(WindowHandle window, MessageId message, WParam wparam, LParam lparam);
 
 // Number of windows in the table (for tests).
 std::size_t subclassed_windows();

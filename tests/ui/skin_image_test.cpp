@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 
 #include "platform/graphics/Raster.h"
 #include "tests/support/Golden.h"
@@ -406,4 +407,17 @@ TEST(PictureFiles, SkinPathsGoThroughThePathMacros) {
   ImageRef ref(L"%app_path%\\skins\\a\\a.skin", L"pic", true);
   ASSERT_TRUE(ref.get_image()->is_loaded());
   EXPECT_EQ(ref.get_image()->picture(), gradient(2, 3));
+}
+
+TEST(ImageCache, ZoomsThatAreNotNumbersStayOrdered) {
+  SkinFolder f;
+  f.write_png("z.bmp", gradient(2, 2));
+  ImageRef a, b, c;
+  a.parse(L"0 0 0 0 2 2 2 2 s z", f.skin_path(), std::nan(""));
+  b.parse(L"0 0 0 0 2 2 2 2 s z", f.skin_path(), std::nan(""));
+  c.parse(L"0 0 0 0 2 2 2 2 s z", f.skin_path(), 1.0);
+  EXPECT_EQ(a.get_image(), b.get_image());
+  EXPECT_FALSE(a.get_image()->is_loaded());
+  EXPECT_TRUE(c.get_image()->is_loaded());
+  EXPECT_EQ(ImageRef::cached_pictures(), 2u);
 }

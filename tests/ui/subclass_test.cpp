@@ -13,7 +13,7 @@ using namespace skinner;
 
 namespace {
 
-constexpr unsigned kPaint = 0x000F;
+constexpr MessageId kPaint = 0x000F;
 
 class FakeWindows : public WindowProcedures {
  public:
@@ -22,7 +22,7 @@ class FakeWindows : public WindowProcedures {
 
   WindowHandle create() {
     const WindowHandle w = m_next++;
-    m_procs[w] = [this, w](WindowHandle, unsigned msg, WParam, LParam) -> LResult {
+    m_procs[w] = [this, w](WindowHandle, MessageId msg, WParam, LParam) -> LResult {
       calls.push_back("default " + std::to_string(w) + ":" + std::to_string(msg));
       return 1000 + LResult(msg);
     };
@@ -30,7 +30,7 @@ class FakeWindows : public WindowProcedures {
     return w;
   }
   // What the window system does to deliver a message: call the installed procedure.
-  LResult send(WindowHandle w, unsigned msg, WParam wp = 0, LParam lp = 0) { return m_procs[w](w, msg, wp, lp); }
+  LResult send(WindowHandle w, MessageId msg, WParam wp = 0, LParam lp = 0) { return m_procs[w](w, msg, wp, lp); }
   LResult destroy(WindowHandle w) { return send(w, wm_destroy); }
 
   WindowProcedure procedure(WindowHandle w) override { return m_procs[w]; }
@@ -52,11 +52,11 @@ class FakeWindows : public WindowProcedures {
 class Hook : public ControlSubclass {
  public:
   Hook(std::string name, std::vector<std::string>& log) : m_name(std::move(name)), m_log(log) {}
-  std::function<bool(unsigned)> handles = [](unsigned) { return false; };
-  std::function<void(unsigned)> side_effect;
+  std::function<bool(MessageId)> handles = [](MessageId) { return false; };
+  std::function<void(MessageId)> side_effect;
   LResult result = 0;
 
-  LResult on_message(unsigned msg, WParam, LParam, bool& not_handled) override {
+  LResult on_message(MessageId msg, WParam, LParam, bool& not_handled) override {
     m_log.push_back(m_name + ":" + std::to_string(msg));
     if (side_effect) side_effect(msg);
     if (handles(msg)) {
@@ -87,14 +87,14 @@ TEST(Subclass, NewestHookFirstAndTheEarliestHandlerWins) {
 
   // Only the older one handles: its result, and the own procedure is not called.
   windows.calls.clear();
-  older.handles = [](unsigned) { return true; };
+  older.handles = [](MessageId) { return true; };
   older.result = 7;
   EXPECT_EQ(windows.send(w, kPaint), 7);
   EXPECT_EQ(windows.calls, (std::vector<std::string>{"newer:15", "older:15"}));
 
   // Both handle: every hook still sees it, and the earliest attached decides.
   windows.calls.clear();
-  newer.handles = [](unsigned) { return true; };
+  newer.handles = [](MessageId) { return true; };
   newer.result = 9;
   EXPECT_EQ(windows.send(w, kPaint), 7);
   EXPECT_EQ(windows.calls, (std::vector<std::string>{"newer:15", "older:15"}));
@@ -145,7 +145,7 @@ TEST(Subclass, HooksThatLeaveDuringAMessageAreSkipped) {
   second.attach(w);
   third.attach(w);
   // The newest hook's handler deletes the oldest before it is offered the message.
-  third.side_effect = [&](unsigned) { first.reset(); };
+  third.side_effect = [&](MessageId) { first.reset(); };
   windows.send(w, kPaint);
   EXPECT_EQ(windows.calls, (std::vector<std::string>{"third:15", "second:15", "default 1:15"}));
 }
@@ -158,7 +158,7 @@ TEST(Subclass, AWindowDestroyedByItsOwnMessageIsNotPassedOn) {
   closer.attach(w);
   // A key press makes the newest hook close the window, which sends the destroy message through
   // the hub while the key is still being offered.
-  closer.side_effect = [&](unsigned msg) {
+  closer.side_effect = [&](MessageId msg) {
     if (msg == 0x0100) windows.destroy(w);
   };
   windows.send(w, 0x0100);

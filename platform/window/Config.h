@@ -51,7 +51,7 @@ struct Config {
 Config config_from_environment();
 
 struct EnvValues {
-  std::optional<std::string> device, screen, zoom, display, x_display, wayland_display;
+  std::optional<std::string> device{}, screen{}, zoom{}, display{}, x_display{}, wayland_display{};
 };
 Config config_from_values(const EnvValues& env);
 

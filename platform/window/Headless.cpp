@@ -37,12 +37,15 @@ void HeadlessBackend::poll(std::vector<InputEvent>& out) {
 
 void HeadlessBackend::wait(std::optional<std::uint64_t> timeout_ms) {
   if (m_idle) {
-    std::uint64_t drained;
-    [[maybe_unused]] ssize_t n = ::read(m_wake_fd, &drained, sizeof drained);
+    // The wake-up stays set: a step that waits for it (wait_for_wake) must still see it.
     m_idle(timeout_ms);
     return;
   }
   if (!m_pending.empty()) return;
+  wait_for_wake(timeout_ms);
+}
+
+void HeadlessBackend::wait_for_wake(std::optional<std::uint64_t> timeout_ms) {
   ++m_real_waits;
   pollfd p{m_wake_fd, POLLIN, 0};
   int ms = -1;
@@ -95,7 +98,7 @@ class TestDriver::Watcher : public Observer {
     m_driver.m_fail_bar = false;
     return f;
   }
-  bool scripts_file_dialogs() const override { return true; }
+  bool scripts_file_dialogs() const override { return !m_driver.m_real_dialogs; }
 
  private:
   TestDriver& m_driver;

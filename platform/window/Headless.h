@@ -49,6 +49,8 @@ class HeadlessBackend : public Backend {
   int raised() const { return m_raised; }
   // Waits that blocked for real (no idle handler).
   int real_waits() const { return m_real_waits; }
+  // Blocks on the wake descriptor, whatever the idle handler (for steps that wait on a process).
+  void wait_for_wake(std::optional<std::uint64_t> timeout_ms);
 
  private:
   int m_wake_fd = -1;
@@ -110,6 +112,8 @@ class TestDriver {
   void answer_file_dialog(std::optional<std::wstring> path);
   // The next create_menu_bar fails.
   void fail_next_menu_bar() { m_fail_bar = true; }
+  // File dialogs start zenity as they do outside tests, instead of waiting for a scripted answer.
+  void use_real_file_dialogs(bool on) { m_real_dialogs = on; }
 
   // Failures go here (gtest's ADD_FAILURE in tests); by default they end the process.
   void on_failure(std::function<void(const std::string&)> handler) { m_on_failure = std::move(handler); }
@@ -170,6 +174,7 @@ class TestDriver {
   std::vector<std::string> m_failures;
   int m_would_blocks = 0;
   bool m_fail_bar = false;
+  bool m_real_dialogs = false;
   std::vector<MenuRecord> m_menus;
   std::vector<BoxRecord> m_boxes;
   std::vector<FileDialogRequest> m_dialogs;

@@ -3,7 +3,7 @@
 namespace skinner {
 namespace {
 
-using platform::gfx::SystemCursor;
+using SystemCursor = platform::window::Cursor;
 
 struct Named {
   SystemCursor cursor;
@@ -11,15 +11,15 @@ struct Named {
 };
 
 constexpr Named names[] = {
-    {SystemCursor::Arrow, L"ARROW"},       {SystemCursor::Hand, L"HAND"},         {SystemCursor::IBeam, L"IBEAM"},
-    {SystemCursor::SizeNESW, L"SIZENESW"}, {SystemCursor::SizeNS, L"SIZENS"},     {SystemCursor::SizeNWSE, L"SIZENWSE"},
-    {SystemCursor::SizeWE, L"SIZEWE"},     {SystemCursor::Wait, L"WAIT"},         {SystemCursor::SizeAll, L"SIZEALL"},
-    {SystemCursor::No, L"NO"},             {SystemCursor::Help, L"HELP"},         {SystemCursor::AppStarting, L"APPSTARTING"},
+    {SystemCursor::arrow, L"ARROW"},       {SystemCursor::hand, L"HAND"},         {SystemCursor::ibeam, L"IBEAM"},
+    {SystemCursor::size_nesw, L"SIZENESW"}, {SystemCursor::size_ns, L"SIZENS"},   {SystemCursor::size_nwse, L"SIZENWSE"},
+    {SystemCursor::size_we, L"SIZEWE"},    {SystemCursor::wait, L"WAIT"},         {SystemCursor::size_all, L"SIZEALL"},
+    {SystemCursor::no, L"NO"},             {SystemCursor::help, L"HELP"},         {SystemCursor::app_starting, L"APPSTARTING"},
 };
 
 }  // namespace
 
-void Cursor::apply() const { platform::gfx::show_cursor(m_cursor.value_or(SystemCursor::Arrow)); }
+void Cursor::apply() const { platform::window::set_cursor(m_cursor.value_or(SystemCursor::arrow)); }
 
 Cursor cursor_from_name(std::wstring_view name) {
   for (const Named& n : names)

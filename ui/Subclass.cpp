@@ -11,22 +11,22 @@
 namespace skinner {
 namespace {
 
+namespace pw = platform::window;
+
 struct Entry {
-  WindowProcedure previous;
+  pw::WindowProc previous;  // empty: the window's default processing
   std::vector<ControlSubclass*> hooks;  // in order of attachment
 };
 
-std::map<WindowHandle, Entry>& table() {
-  static std::map<WindowHandle, Entry> t;
+std::map<Hwnd, Entry>& table() {
+  static std::map<Hwnd, Entry> t;
   return t;
 }
-
-WindowProcedures* g_layer = nullptr;
 
 // Windows whose messages are being offered now, innermost last, and whether they were destroyed
 // meanwhile.
 struct Dispatch {
-  WindowHandle window;
+  Hwnd window;
   bool destroyed;
 };
 std::vector<Dispatch>& dispatches() {
@@ -34,7 +34,7 @@ std::vector<Dispatch>& dispatches() {
   return d;
 }
 
-bool is_hooked(WindowHandle window, const ControlSubclass* hook) {
+bool is_hooked(Hwnd window, const ControlSubclass* hook) {
   auto it = table().find(window);
   if (it == table().end()) return false;
   const auto& hooks = it->second.hooks;
@@ -43,44 +43,39 @@ bool is_hooked(WindowHandle window, const ControlSubclass* hook) {
 
 }  // namespace
 
-void set_window_procedures(WindowProcedures* layer) { g_layer = layer; }
-
 ControlSubclass::~ControlSubclass() { detach(); }
 
 LResult ControlSubclass::on_message(MessageId, WParam, LParam, bool&) { return 0; }
 
-void ControlSubclass::attach(WindowHandle window) {
+void ControlSubclass::attach(Hwnd window) {
   if (m_window) detach();
   if (!window) return;
   auto [it, fresh] = table().try_emplace(window);
-  if (fresh && g_layer) {
-    it->second.previous = g_layer->procedure(window);
-    g_layer->set_procedure(window, &subclass_window_procedure);
-  }
+  if (fresh) it->second.previous = pw::set_window_proc(window, &subclass_window_procedure);
   it->second.hooks.push_back(this);
   m_window = window;
 }
 
 void ControlSubclass::detach() {
   if (!m_window) return;
-  const WindowHandle window = std::exchange(m_window, 0);
+  const Hwnd window = std::exchange(m_window, Hwnd{});
   auto it = table().find(window);
   if (it == table().end()) return;
   auto& hooks = it->second.hooks;
   hooks.erase(std::remove(hooks.begin(), hooks.end(), this), hooks.end());
   if (hooks.empty()) {
-    WindowProcedure previous = std::move(it->second.previous);
+    pw::WindowProc previous = std::move(it->second.previous);
     table().erase(it);
-    if (g_layer) g_layer->set_procedure(window, std::move(previous));
+    pw::set_window_proc(window, std::move(previous));
   }
 }
 
-LResult subclass_window_procedure(WindowHandle window, MessageId message, WParam wparam, LParam lparam) {
+LResult subclass_window_procedure(Hwnd window, MessageId message, WParam wparam, LParam lparam) {
   auto it = table().find(window);
   if (it == table().end()) return 0;
   const std::vector<ControlSubclass*> hooks = it->second.hooks;
-  WindowProcedure previous = it->second.previous;
-  if (message == wm_destroy) {
+  const pw::WindowProc previous = it->second.previous;
+  if (message == pw::WM_DESTROY) {
     for (Dispatch& d : dispatches())
       if (d.window == window) d.destroyed = true;
   }
@@ -98,7 +93,7 @@ LResult subclass_window_procedure(WindowHandle window, MessageId message, WParam
   }
   const bool destroyed_meanwhile = dispatches().back().destroyed;
   dispatches().pop_back();
-  if (message == wm_destroy) {
+  if (message == pw::WM_DESTROY) {
     // Every hook leaves the destroyed window, newest first, which puts the old procedure back.
     for (;;) {
       auto e = table().find(window);
@@ -108,7 +103,7 @@ LResult subclass_window_procedure(WindowHandle window, MessageId message, WParam
   }
   if (handled) return result;
   if (destroyed_meanwhile) return result;
-  return previous ? previous(window, message, wparam, lparam) : 0;
+  return previous ? previous(window, message, wparam, lparam) : pw::def_window_proc(window, message, wparam, lparam);
 }
 
 std::size_t subclassed_windows() { return table().size(); }

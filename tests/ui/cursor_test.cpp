@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
+#include "platform/window/Headless.h"
 
 using namespace skinner;
-using platform::gfx::SystemCursor;
+using SystemCursor = platform::window::Cursor;
 
-TEST(Cursor, NamesMapToThePlatformCursors) {
+TEST(Cursor, NamesMapToTheWindowSystemsCursors) {
   struct Case { const wchar_t* name; SystemCursor cursor; } cases[] = {
-      {L"ARROW", SystemCursor::Arrow},        {L"HAND", SystemCursor::Hand},       {L"IBEAM", SystemCursor::IBeam},
-      {L"SIZENESW", SystemCursor::SizeNESW},  {L"SIZENS", SystemCursor::SizeNS},   {L"SIZENWSE", SystemCursor::SizeNWSE},
-      {L"SIZEWE", SystemCursor::SizeWE},      {L"WAIT", SystemCursor::Wait},       {L"SIZEALL", SystemCursor::SizeAll},
-      {L"NO", SystemCursor::No},              {L"HELP", SystemCursor::Help},       {L"APPSTARTING", SystemCursor::AppStarting},
+      {L"ARROW", SystemCursor::arrow},         {L"HAND", SystemCursor::hand},       {L"IBEAM", SystemCursor::ibeam},
+      {L"SIZENESW", SystemCursor::size_nesw},  {L"SIZENS", SystemCursor::size_ns},  {L"SIZENWSE", SystemCursor::size_nwse},
+      {L"SIZEWE", SystemCursor::size_we},      {L"WAIT", SystemCursor::wait},       {L"SIZEALL", SystemCursor::size_all},
+      {L"NO", SystemCursor::no},               {L"HELP", SystemCursor::help},       {L"APPSTARTING", SystemCursor::app_starting},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(cursor_from_name(c.name).id(), c.cursor);
@@ -29,12 +29,13 @@ TEST(Cursor, NamesMapToThePlatformCursors) {
 }
 
 TEST(Cursor, ApplyShowsTheCursorAndNoneShowsTheArrow) {
-  std::vector<SystemCursor> shown;
-  auto previous = platform::gfx::set_cursor_presenter([&](SystemCursor c) { shown.push_back(c); });
+  platform::window::TestDriver driver;
   cursor_from_name(L"WAIT").apply();
+  EXPECT_EQ(driver.backend().cursor(), SystemCursor::wait);
   Cursor().apply();
+  EXPECT_EQ(driver.backend().cursor(), SystemCursor::arrow);
+  cursor_from_name(L"IBEAM").apply();
   cursor_from_name(L"hand").apply();  // not a name: the arrow
-  platform::gfx::set_cursor_presenter(previous);
-  EXPECT_EQ(shown, (std::vector<SystemCursor>{SystemCursor::Wait, SystemCursor::Arrow, SystemCursor::Arrow}));
-  EXPECT_EQ(platform::gfx::shown_cursor(), SystemCursor::Arrow);
+  EXPECT_EQ(driver.backend().cursor(), SystemCursor::arrow);
+  EXPECT_EQ(platform::window::get_cursor(), SystemCursor::arrow);
 }

@@ -1,52 +1,46 @@
-// The subclassing hub against a fake of the window layer: windows with replaceable procedures.
+// The subclassing hub on the headless window system: hooked windows, their own procedures, and
+// hooks and windows that go away while a message is being offered.
 #include "ui/Subclass.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/window/Headless.h"
+
 using namespace skinner;
+namespace pw = platform::window;
 
 namespace {
 
-constexpr MessageId kPaint = 0x000F;
+class SubclassTest : public ::testing::Test {
+ protected:
+  SubclassTest() { pw::register_class(pw::ClassInfo{L"Hooked", 0, {}}); }
 
-class FakeWindows : public WindowProcedures {
- public:
-  FakeWindows() { set_window_procedures(this); }
-  ~FakeWindows() override { set_window_procedures(nullptr); }
-
-  WindowHandle create() {
-    const WindowHandle w = m_next++;
-    m_procs[w] = [this, w](WindowHandle, MessageId msg, WParam, LParam) -> LResult {
-      calls.push_back("default " + std::to_string(w) + ":" + std::to_string(msg));
+  // A window whose own procedure records each message and answers 1000 + its number.
+  Hwnd make_window() {
+    pw::CreateParams p;
+    p.class_name = L"Hooked";
+    p.style = pw::WS_VISIBLE;
+    p.x = 0;
+    p.y = 0;
+    p.width = 20;
+    p.height = 20;
+    const Hwnd h = pw::create_window(p);
+    EXPECT_TRUE(h);
+    pw::set_window_proc(h, [this](Hwnd, MessageId msg, WParam, LParam) -> LResult {
+      if (msg == kPaint || msg == pw::WM_DESTROY || msg == pw::WM_KEYDOWN) calls.push_back("own:" + std::to_string(msg));
       return 1000 + LResult(msg);
-    };
-    m_original[w] = true;
-    return w;
+    });
+    return h;
   }
-  // What the window system does to deliver a message: call the installed procedure.
-  LResult send(WindowHandle w, MessageId msg, WParam wp = 0, LParam lp = 0) { return m_procs[w](w, msg, wp, lp); }
-  LResult destroy(WindowHandle w) { return send(w, wm_destroy); }
 
-  WindowProcedure procedure(WindowHandle w) override { return m_procs[w]; }
-  void set_procedure(WindowHandle w, WindowProcedure p) override {
-    m_procs[w] = std::move(p);
-    m_original[w] = !m_original[w];
-  }
-  // True while the window has its own procedure (every set swaps between the two).
-  bool has_own_procedure(WindowHandle w) { return m_original[w]; }
-
+  static constexpr MessageId kPaint = pw::WM_PAINT;
+  pw::TestDriver driver;
   std::vector<std::string> calls;
-
- private:
-  WindowHandle m_next = 1;
-  std::map<WindowHandle, WindowProcedure> m_procs;
-  std::map<WindowHandle, bool> m_original;
 };
 
 class Hook : public ControlSubclass {
@@ -57,7 +51,7 @@ class Hook : public ControlSubclass {
   LResult result = 0;
 
   LResult on_message(MessageId msg, WParam, LParam, bool& not_handled) override {
-    m_log.push_back(m_name + ":" + std::to_string(msg));
+    if (msg == pw::WM_PAINT || msg == pw::WM_DESTROY || msg == pw::WM_KEYDOWN) m_log.push_back(m_name + ":" + std::to_string(msg));
     if (side_effect) side_effect(msg);
     if (handles(msg)) {
       not_handled = false;
@@ -73,97 +67,94 @@ class Hook : public ControlSubclass {
 
 }  // namespace
 
-TEST(Subclass, NewestHookFirstAndTheEarliestHandlerWins) {
-  FakeWindows windows;
-  const WindowHandle w = windows.create();
-  Hook older("older", windows.calls), newer("newer", windows.calls);
+TEST_F(SubclassTest, NewestHookFirstAndTheEarliestHandlerWins) {
+  const Hwnd w = make_window();
+  Hook older("older", calls), newer("newer", calls);
   older.attach(w);
   newer.attach(w);
-  EXPECT_FALSE(windows.has_own_procedure(w));
 
   // Nobody handles: both see it, newest first, then the window's own procedure answers.
-  EXPECT_EQ(windows.send(w, kPaint), 1000 + LResult(kPaint));
-  EXPECT_EQ(windows.calls, (std::vector<std::string>{"newer:15", "older:15", "default 1:15"}));
+  EXPECT_EQ(pw::send_message(w, kPaint, 0, 0), 1000 + LResult(kPaint));
+  EXPECT_EQ(calls, (std::vector<std::string>{"newer:15", "older:15", "own:15"}));
 
   // Only the older one handles: its result, and the own procedure is not called.
-  windows.calls.clear();
+  calls.clear();
   older.handles = [](MessageId) { return true; };
   older.result = 7;
-  EXPECT_EQ(windows.send(w, kPaint), 7);
-  EXPECT_EQ(windows.calls, (std::vector<std::string>{"newer:15", "older:15"}));
+  EXPECT_EQ(pw::send_message(w, kPaint, 0, 0), 7);
+  EXPECT_EQ(calls, (std::vector<std::string>{"newer:15", "older:15"}));
 
   // Both handle: every hook still sees it, and the earliest attached decides.
-  windows.calls.clear();
+  calls.clear();
   newer.handles = [](MessageId) { return true; };
   newer.result = 9;
-  EXPECT_EQ(windows.send(w, kPaint), 7);
-  EXPECT_EQ(windows.calls, (std::vector<std::string>{"newer:15", "older:15"}));
+  EXPECT_EQ(pw::send_message(w, kPaint, 0, 0), 7);
+  EXPECT_EQ(calls, (std::vector<std::string>{"newer:15", "older:15"}));
 }
 
-TEST(Subclass, DetachingTheLastHookRestoresTheProcedure) {
-  FakeWindows windows;
-  const WindowHandle w = windows.create();
+TEST_F(SubclassTest, DetachingTheLastHookRestoresTheProcedure) {
+  const Hwnd w = make_window();
   {
-    Hook only("only", windows.calls);
+    Hook only("only", calls);
     only.attach(w);
     EXPECT_EQ(subclassed_windows(), 1u);
     only.detach();
-    EXPECT_EQ(only.window(), 0u);
-    EXPECT_TRUE(windows.has_own_procedure(w));
+    EXPECT_FALSE(only.window());
     EXPECT_EQ(subclassed_windows(), 0u);
+    pw::send_message(w, kPaint, 0, 0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"own:15"}));
     only.attach(w);
   }  // destroying a hook detaches it
-  EXPECT_TRUE(windows.has_own_procedure(w));
-  windows.send(w, kPaint);
-  EXPECT_EQ(windows.calls, (std::vector<std::string>{"default 1:15"}));
+  calls.clear();
+  pw::send_message(w, kPaint, 0, 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"own:15"}));
+  EXPECT_EQ(subclassed_windows(), 0u);
 }
 
-TEST(Subclass, DestroyingTheWindowDetachesEveryHook) {
-  FakeWindows windows;
-  const WindowHandle w = windows.create();
-  auto a = std::make_unique<Hook>("a", windows.calls);
-  auto b = std::make_unique<Hook>("b", windows.calls);
+TEST_F(SubclassTest, DestroyingTheWindowDetachesEveryHook) {
+  const Hwnd w = make_window();
+  auto a = std::make_unique<Hook>("a", calls);
+  auto b = std::make_unique<Hook>("b", calls);
   a->attach(w);
   b->attach(w);
-  EXPECT_EQ(windows.destroy(w), 1000 + LResult(wm_destroy));
-  EXPECT_EQ(windows.calls, (std::vector<std::string>{"b:2", "a:2", "default 1:2"}));
-  EXPECT_EQ(a->window(), 0u);
-  EXPECT_EQ(b->window(), 0u);
-  EXPECT_TRUE(windows.has_own_procedure(w));
+  EXPECT_TRUE(pw::destroy_window(w));
+  EXPECT_EQ(calls, (std::vector<std::string>{"b:2", "a:2", "own:2"}));
+  EXPECT_FALSE(a->window());
+  EXPECT_FALSE(b->window());
   EXPECT_EQ(subclassed_windows(), 0u);
   a.reset();  // nothing more happens
   b.reset();
-  EXPECT_TRUE(windows.has_own_procedure(w));
+  EXPECT_EQ(calls.size(), 3u);
 }
 
-TEST(Subclass, HooksThatLeaveDuringAMessageAreSkipped) {
-  FakeWindows windows;
-  const WindowHandle w = windows.create();
-  auto first = std::make_unique<Hook>("first", windows.calls);
-  Hook second("second", windows.calls), third("third", windows.calls);
+TEST_F(SubclassTest, HooksThatLeaveDuringAMessageAreSkipped) {
+  const Hwnd w = make_window();
+  auto first = std::make_unique<Hook>("first", calls);
+  Hook second("second", calls), third("third", calls);
   first->attach(w);
   second.attach(w);
   third.attach(w);
   // The newest hook's handler deletes the oldest before it is offered the message.
-  third.side_effect = [&](MessageId) { first.reset(); };
-  windows.send(w, kPaint);
-  EXPECT_EQ(windows.calls, (std::vector<std::string>{"third:15", "second:15", "default 1:15"}));
+  third.side_effect = [&](MessageId msg) {
+    if (msg == kPaint) first.reset();
+  };
+  pw::send_message(w, kPaint, 0, 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"third:15", "second:15", "own:15"}));
 }
 
-TEST(Subclass, AWindowDestroyedByItsOwnMessageIsNotPassedOn) {
-  FakeWindows windows;
-  const WindowHandle w = windows.create();
-  Hook closer("closer", windows.calls), other("other", windows.calls);
+TEST_F(SubclassTest, AWindowDestroyedByItsOwnMessageIsNotPassedOn) {
+  const Hwnd w = make_window();
+  Hook closer("closer", calls), other("other", calls);
   other.attach(w);
   closer.attach(w);
   // A key press makes the newest hook close the window, which sends the destroy message through
   // the hub while the key is still being offered.
   closer.side_effect = [&](MessageId msg) {
-    if (msg == 0x0100) windows.destroy(w);
+    if (msg == pw::WM_KEYDOWN) pw::destroy_window(w);
   };
-  windows.send(w, 0x0100);
-  EXPECT_EQ(windows.calls,
-            (std::vector<std::string>{"closer:256", "closer:2", "other:2", "default 1:2"}));
+  pw::send_message(w, pw::WM_KEYDOWN, 0, 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"closer:256", "closer:2", "other:2", "own:2"}));
   EXPECT_EQ(subclassed_windows(), 0u);
-  EXPECT_EQ(other.window(), 0u);
+  EXPECT_FALSE(other.window());
+  EXPECT_FALSE(pw::is_window(w));
 }

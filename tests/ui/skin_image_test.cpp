@@ -200,6 +200,12 @@ TEST(SkinImage, ZoomCopiesOrStretchesOnce) {
   ImageRef none;
   none.parse(L"0 0 0 0 7 2 7 2 s seven", f.skin_path(), 0.1);  // zooms to nothing
   EXPECT_FALSE(none.get_image()->is_loaded());
+  // A zoom that would make a picture too large to keep fails it before anything is allocated.
+  LogRecorder log;
+  ImageRef huge;
+  huge.parse(L"0 0 0 0 7 2 7 2 s seven", f.skin_path(), 5000.0);
+  EXPECT_FALSE(huge.get_image()->is_loaded());
+  EXPECT_EQ(log.count(L"cannot be zoomed"), 1);
 }
 
 TEST(SkinImage, BlackAndWhiteMaskKeepsTheDestinationWhereBlack) {

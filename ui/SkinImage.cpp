@@ -34,7 +34,10 @@ enum class Found { Picture, Nothing, Failed };
 // Looks for picture file `file` of the skin: an archive entry first, then the folder. A decoder
 // error on an archive entry ends the search.
 Found decoded(const Bytes& bytes, Surface& out, std::string& why) {
-  platform::image::Decoded d = platform::image::decode(bytes);
+  // At most 10000 x 10000 pixels, and no more in all than a zoomed picture may have.
+  platform::image::DecodeOptions options;
+  options.max_pixels = SkinImage::max_pixels;
+  platform::image::Decoded d = platform::image::decode(bytes, options);
   if (!d.ok()) {
     why = d.error.empty() ? "not a picture" : d.error;
     return Found::Failed;

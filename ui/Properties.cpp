@@ -1,9 +1,8 @@
 #include "ui/Properties.h"
 
-#include <cmath>
-#include <limits>
-
 #include "ui/FatalReport.h"
+#include "ui/Log.h"
+#include "ui/Point.h"
 #include "ui/SkinFile.h"
 #include "ui/SkinScale.h"
 
@@ -16,12 +15,7 @@ using platform::gfx::Size;
 namespace {
 
 // value × scale, truncated toward zero and kept inside 32 bits (a hostile skin may store any value).
-std::int32_t scaled(std::int32_t value, double scale) {
-  const double v = std::trunc(static_cast<double>(value) * scale);
-  if (v >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) return std::numeric_limits<std::int32_t>::max();
-  if (v <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(v);
-}
+std::int32_t scaled(std::int32_t value, double scale) { return truncate_to_int(static_cast<double>(value) * scale); }
 
 // Case-insensitive comparison of a key segment with a lower-case ASCII word.
 bool equals_word_ignoring_case(std::wstring_view segment, std::wstring_view word) {
@@ -49,14 +43,14 @@ PropertiesImpl::PropertiesImpl(SkinHost& host, std::vector<std::uint8_t> image, 
 
 PropertiesImpl::PropertiesImpl(SkinHost& host, const std::wstring& path, const std::wstring& suffix, Size screen)
     : m_host(&host), m_translator(host.make_translator(suffix)), m_path(path) {
-  if (auto image = read_skin_file(path, host)) load(std::move(*image), screen);
+  if (auto image = read_skin_file(path)) load(std::move(*image), screen);
 }
 
 void PropertiesImpl::load(std::vector<std::uint8_t> image, Size screen) {
   std::wstring error;
-  m_image = SkinImage::create(std::move(image), m_path, error);
+  m_image = CompiledSkin::create(std::move(image), m_path, error);
   if (!m_image) {
-    m_host->log(L"Error: " + error + L"\n");
+    write_log(L"Error: " + error + L"\n");
     return;
   }
   m_scale = choose_scale(m_image->resolutions(), screen);
@@ -147,7 +141,7 @@ std::wstring PropertiesImpl::text_of(Offset value) const {
 
 void PropertiesImpl::translate_skin() {
   if (!m_image) return;
-  SkinImage& image = *m_image;
+  CompiledSkin& image = *m_image;
   m_table.reserve(m_table.size() + m_translator->size() + 1);
   m_table.emplace_back();  // no translation gets index 0
 
@@ -195,11 +189,11 @@ void PropertiesImpl::translate_skin() {
 }
 
 void PropertiesImpl::translate_node_text(Offset node) {
-  SkinImage& image = *m_image;
+  CompiledSkin& image = *m_image;
   const Offset value = image.find(image.value_root(node, ValueType::string), NameKey(L"Text"));
   if (value == 0 || image.text_length(value) <= 0) return;
   const std::wstring text = image.text(value);
-  m_host->log(L"Text=" + text + L"\n");
+  write_log(L"Text=" + text + L"\n");
   if (const std::wstring* translated = m_translator->find(text)) {
     image.set_text_length(value, -static_cast<std::int32_t>(m_table.size()));
     m_table.push_back(*translated);
@@ -231,7 +225,7 @@ bool Properties::load_skin_image(std::vector<std::uint8_t> image, const std::wst
 bool Properties::install(std::unique_ptr<PropertiesImpl> fresh) {
   if (!fresh->has_skin()) {
     // Installing an empty skin would make the next form load fatal; the skin in use stays.
-    m_host->log(L"Error: skin [" + fresh->path() + L"] not used; the skin in use stays\n");
+    write_log(L"Error: skin [" + fresh->path() + L"] not used; the skin in use stays\n");
     return false;
   }
   m_impl = std::move(fresh);
@@ -255,45 +249,60 @@ std::wstring Properties::translate(const std::wstring& key, const std::wstring& 
 
 std::wstring Properties::translate_text(const std::wstring& text) const { return translate(text, text); }
 
+namespace {
+
+// One typed lookup: the converted value of the key's node in tree `type`, or the fallback.
+template <class T, class Convert>
+T lookup(const PropertiesImpl& impl, ValueType type, std::wstring_view kind, std::wstring_view control,
+         std::wstring_view form, std::wstring_view key, T fallback, Convert convert) {
+  const Offset v = impl.find_value(kind, control, form, key, type);
+  return v ? convert(v) : std::move(fallback);
+}
+
+}  // namespace
+
 std::int32_t Properties::get_int(std::wstring_view kind, std::wstring_view control, std::wstring_view form,
                                  std::wstring_view key, std::int32_t fallback) const {
-  const Offset v = m_impl->find_value(kind, control, form, key, ValueType::integer);
-  return v ? scaled(m_impl->int_of(v), m_impl->scale()) : fallback;
+  const PropertiesImpl& impl = *m_impl;
+  return lookup(impl, ValueType::integer, kind, control, form, key, fallback,
+                [&](Offset v) { return scaled(impl.int_of(v), impl.scale()); });
 }
 
 std::int32_t Properties::get_int_raw(std::wstring_view kind, std::wstring_view control, std::wstring_view form,
                                      std::wstring_view key, std::int32_t fallback) const {
-  const Offset v = m_impl->find_value(kind, control, form, key, ValueType::integer);
-  return v ? m_impl->int_of(v) : fallback;
+  const PropertiesImpl& impl = *m_impl;
+  return lookup(impl, ValueType::integer, kind, control, form, key, fallback, [&](Offset v) { return impl.int_of(v); });
 }
 
 Point Properties::get_point(std::wstring_view kind, std::wstring_view control, std::wstring_view form,
                             std::wstring_view key, Point fallback) const {
-  const Offset v = m_impl->find_value(kind, control, form, key, ValueType::pair);
-  if (!v) return fallback;
-  const ResolutionEntry p = m_impl->pair_of(v);
-  return Point{scaled(p.width, m_impl->scale()), scaled(p.height, m_impl->scale())};
+  const PropertiesImpl& impl = *m_impl;
+  return lookup(impl, ValueType::pair, kind, control, form, key, fallback, [&](Offset v) {
+    const ResolutionEntry p = impl.pair_of(v);
+    return Point{scaled(p.width, impl.scale()), scaled(p.height, impl.scale())};
+  });
 }
 
 std::wstring Properties::get_string(std::wstring_view kind, std::wstring_view control, std::wstring_view form,
                                     std::wstring_view key, const std::wstring& fallback) const {
-  const Offset v = m_impl->find_value(kind, control, form, key, ValueType::string);
-  return v ? m_impl->text_of(v) : fallback;
+  const PropertiesImpl& impl = *m_impl;
+  return lookup(impl, ValueType::string, kind, control, form, key, fallback, [&](Offset v) { return impl.text_of(v); });
 }
 
 Color Properties::get_color(std::wstring_view kind, std::wstring_view control, std::wstring_view form,
                             std::wstring_view key, Color fallback) const {
-  const Offset v = m_impl->find_value(kind, control, form, key, ValueType::colour);
-  if (!v) return fallback;
-  const auto rgb = m_impl->colour_of(v);
-  return Color{rgb[0], rgb[1], rgb[2], 255};
+  const PropertiesImpl& impl = *m_impl;
+  return lookup(impl, ValueType::colour, kind, control, form, key, fallback, [&](Offset v) {
+    const auto rgb = impl.colour_of(v);
+    return Color{rgb[0], rgb[1], rgb[2], 255};
+  });
 }
 
 std::optional<std::wstring> Properties::find_text(ValueType type, std::wstring_view kind, std::wstring_view control,
                                                   std::wstring_view form, std::wstring_view key) const {
-  const Offset v = m_impl->find_value(kind, control, form, key, type);
-  if (!v) return std::nullopt;
-  return m_impl->text_of(v);
+  const PropertiesImpl& impl = *m_impl;
+  return lookup(impl, type, kind, control, form, key, std::optional<std::wstring>(),
+                [&](Offset v) { return std::optional<std::wstring>(impl.text_of(v)); });
 }
 
 std::optional<std::wstring> Properties::find_image_text(std::wstring_view kind, std::wstring_view control,
@@ -304,6 +313,33 @@ std::optional<std::wstring> Properties::find_image_text(std::wstring_view kind, 
 std::optional<std::wstring> Properties::find_font_text(std::wstring_view kind, std::wstring_view control,
                                                        std::wstring_view form, std::wstring_view key) const {
   return find_text(ValueType::font, kind, control, form, key);
+}
+
+ImageRef Properties::get_image(std::wstring_view kind, std::wstring_view control, std::wstring_view form,
+                               std::wstring_view key, const ImageRef& fallback) const {
+  const auto text = find_image_text(kind, control, form, key);
+  if (!text) return fallback;
+  ImageRef image;
+  (void)image.parse(*text, m_impl->path(), m_impl->scale());
+  return image;
+}
+
+FontRef Properties::get_font(std::wstring_view kind, std::wstring_view control, std::wstring_view form,
+                             std::wstring_view key, const FontRef& fallback) const {
+  const auto text = find_font_text(kind, control, form, key);
+  if (!text) return fallback;
+  FontRef font(m_impl->scale());
+  (void)font.parse(*text);
+  return font;
+}
+
+Cursor Properties::get_cursor(std::wstring_view kind, std::wstring_view control, std::wstring_view form,
+                              std::wstring_view key, Cursor fallback) const {
+  const PropertiesImpl& impl = *m_impl;
+  return lookup(impl, ValueType::string, kind, control, form, key, fallback, [&](Offset v) {
+    const auto parsed = parse_cursor(impl.text_of(v));
+    return parsed ? parsed->cursor : Cursor();
+  });
 }
 
 std::wstring Properties::get_kind(std::wstring_view form, std::wstring_view control) const {
@@ -319,7 +355,7 @@ std::int32_t Properties::child_count(std::wstring_view form) const {
 
 Properties::ChildEntry Properties::child_entry(std::wstring_view form, std::int32_t index) const {
   const Offset variant = m_impl->variant(form);
-  const SkinImage& image = *m_impl->image();
+  const CompiledSkin& image = *m_impl->image();
   const Offset node = image.control_at(variant, index);
   return ChildEntry{image.node_name(node), image.type_name(node), m_impl->name_of(image.base(node))};
 }

@@ -17,6 +17,9 @@
 
 #include "platform/graphics/Geometry.h"
 #include "ui/Color.h"
+#include "ui/Cursor.h"
+#include "ui/Font.h"
+#include "ui/CompiledSkin.h"
 #include "ui/SkinHost.h"
 #include "ui/SkinImage.h"
 
@@ -63,7 +66,7 @@ class PropertiesImpl {
   // The control node of that name in the form's chosen variant; a missing control is fatal.
   Offset control(std::wstring_view form, std::wstring_view control) const;
   std::wstring name_of(Offset node) const { return node ? m_image->node_name(node) : std::wstring(); }
-  const SkinImage* image() const { return m_image ? &*m_image : nullptr; }
+  const CompiledSkin* image() const { return m_image ? &*m_image : nullptr; }
 
   // Runs the translation pass over the dictionary (after every skin load and language load).
   void translate_skin();
@@ -76,7 +79,7 @@ class PropertiesImpl {
 
   SkinHost* m_host;
   std::unique_ptr<Translator> m_translator;
-  std::optional<SkinImage> m_image;
+  std::optional<CompiledSkin> m_image;
   // The form-variant cache: the last form name asked for and its chosen node. Keyed by the name
   // only, so a changed work area is not seen until another name is asked for.
   mutable Offset m_variant = 0;
@@ -146,8 +149,19 @@ class Properties {
                           std::wstring_view key, const std::wstring& fallback) const;
   Color get_color(std::wstring_view kind, std::wstring_view control, std::wstring_view form, std::wstring_view key,
                   Color fallback) const;  // alpha is always 255 for a stored colour
-  // The texts of image and font values (an image reference or a font text), or nothing when the
-  // key is absent; the picture and font references are built from them with the skin path and scale.
+  // A picture reference parsed from the image text with the skin's path (its pictures lie beside
+  // it or in its archive) and scale; a copy of the default when the key is absent.
+  ImageRef get_image(std::wstring_view kind, std::wstring_view control, std::wstring_view form, std::wstring_view key,
+                     const ImageRef& fallback) const;
+  // A font reference at the skin's scale parsed from the font text; a copy of the default (with its
+  // own scale) when the key is absent.
+  FontRef get_font(std::wstring_view kind, std::wstring_view control, std::wstring_view form, std::wstring_view key,
+                   const FontRef& fallback) const;
+  // The cursor a string value names; a name that is no cursor gives none (the standard arrow),
+  // not the default; an absent key gives the default.
+  Cursor get_cursor(std::wstring_view kind, std::wstring_view control, std::wstring_view form, std::wstring_view key,
+                    Cursor fallback) const;
+  // The texts of image and font values, or nothing when the key is absent.
   std::optional<std::wstring> find_image_text(std::wstring_view kind, std::wstring_view control,
                                               std::wstring_view form, std::wstring_view key) const;
   std::optional<std::wstring> find_font_text(std::wstring_view kind, std::wstring_view control,

@@ -1,7 +1,8 @@
 #include "ui/SkinFile.h"
 
 #include "base/File.h"
-#include "ui/SkinImage.h"
+#include "ui/CompiledSkin.h"
+#include "ui/Log.h"
 
 namespace skinner {
 namespace {
@@ -25,9 +26,9 @@ std::optional<std::vector<std::uint8_t>> read_plain(const std::wstring& path, st
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> read_skin_file(const std::wstring& path, SkinHost& host) {
+std::optional<std::vector<std::uint8_t>> read_skin_file(const std::wstring& path) {
   auto bytes = read_plain(path, UINT64_MAX);
-  if (!bytes) host.log(L"Error: skin [" + path + L"] failed to load\n");
+  if (!bytes) write_log(L"Error: skin [" + path + L"] failed to load\n");
   return bytes;
 }
 

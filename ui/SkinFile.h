@@ -17,7 +17,7 @@ namespace skinner {
 
 // The whole image of the skin at `path` (path macros allowed), or nothing after logging why
 // ("Error: skin [path] failed to load\n", or "... failed to load from archive\n").
-std::optional<std::vector<std::uint8_t>> read_skin_file(const std::wstring& path, SkinHost& host);
+std::optional<std::vector<std::uint8_t>> read_skin_file(const std::wstring& path);
 
 // The skin finder's check of a file: reads only the first 200 bytes of its image and answers
 // header_matches for them.

@@ -1,5 +1,5 @@
 // The byte layout of a compiled skin file, written down once for both sides: the loader reads it
-// (ui/SkinImage) and the skin compiler writes it (tools/skinc), so the two cannot drift apart.
+// (ui/CompiledSkin) and the skin compiler writes it (tools/skinc), so the two cannot drift apart.
 //
 // A compiled skin is an image that the program uses in place: a 200-byte header, then binary search
 // trees of named nodes linked by byte offsets from the start of the file. All integers are 32-bit

@@ -1,7 +1,8 @@
 // What a loaded skin needs from the program around it, kept to small interfaces so that the skin
 // core stands on its own and tests can put fakes in their place: the language dictionary whose
-// texts replace the skin's, the device's screen (for the choice of a form variant), the log, and
-// the program's list of open forms (reloaded when the skin or the language changes).
+// texts replace the skin's, the device's screen (for the choice of a form variant) and the
+// program's list of open forms (reloaded when the skin or the language changes). Log lines go
+// through ui/Log.h.
 #pragma once
 
 #include <cstddef>
@@ -47,9 +48,6 @@ class SkinHost {
   virtual platform::gfx::Size screen_size() const = 0;
   virtual platform::gfx::Size work_area_size() const = 0;
   virtual bool is_smartphone() const = 0;
-
-  // One line for the program's log (the caller composes it, line end included).
-  virtual void log(std::wstring_view line) = 0;
 
   // Reloads, in list order, every open form that uses this handle.
   virtual void reload_forms(Properties& handle) = 0;

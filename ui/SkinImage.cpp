@@ -1,502 +1,320 @@
+// Loading, zooming, caching and drawing of skin pictures.
 #include "ui/SkinImage.h"
 
-#include <cstddef>
-#include <cstring>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+#include <memory>
 
+#include "platform/graphics/Raster.h"
+#include "platform/image/Image.h"
 #include "platform/text/Text.h"
-#include "ui/FatalReport.h"
+#include "ui/AlphaBitmap.h"
+#include "ui/Log.h"
+#include "ui/PictureFiles.h"
 
 namespace skinner {
 
-using namespace format;
+using platform::gfx::Pixel;
+using platform::gfx::RasterOp;
+using platform::gfx::Rect;
+using platform::gfx::Surface;
 
-NameKey::NameKey(std::wstring_view name) {
-  for (wchar_t c : name) {
-    char16_t units[2];
-    const int n = platform::text::to_utf16_units(c, units);
-    if (m_size + n > max_name_length) {
-      m_fits = false;
-      return;
-    }
-    for (int k = 0; k < n; ++k) m_units[static_cast<std::size_t>(m_size++)] = units[k];
-  }
+bool operator<(const ImageKey& a, const ImageKey& b) {
+  if (a.zoom != b.zoom) return a.zoom < b.zoom;
+  if (a.skin_path != b.skin_path) return a.skin_path < b.skin_path;
+  return a.name < b.name;
 }
 
 namespace {
 
-// The units of a name field, decoded once for comparisons.
-struct NameUnits {
-  std::array<char16_t, name_units> units{};
-  int size = 0;
+enum class Found { Picture, Nothing, Failed };
 
-  explicit NameUnits(const Name& name) {
-    size = name.length();
-    if (size < 0) size = 0;
-    for (int i = 0; i < size; ++i) units[static_cast<std::size_t>(i)] = name.unit(i);
+// Looks for picture file `file` of the skin: an archive entry first, then the folder. A decoder
+// error on an archive entry ends the search.
+Found decoded(const Bytes& bytes, Surface& out, std::string& why) {
+  // At most 10000 x 10000 pixels, and no more in all than a zoomed picture may have.
+  platform::image::DecodeOptions options;
+  options.max_pixels = SkinImage::max_pixels;
+  platform::image::Decoded d = platform::image::decode(bytes, options);
+  if (!d.ok()) {
+    why = d.error.empty() ? "not a picture" : d.error;
+    return Found::Failed;
   }
-  std::u16string_view view() const { return {units.data(), static_cast<std::size_t>(size)}; }
-
-  // False when a surrogate stands without its partner: such a name decodes to other characters,
-  // so no lookup by name could ever find it.
-  bool is_text() const {
-    for (int i = 0; i < size; ++i) {
-      const char16_t u = units[static_cast<std::size_t>(i)];
-      if (u >= 0xD800 && u <= 0xDBFF && i + 1 < size && units[static_cast<std::size_t>(i + 1)] >= 0xDC00 &&
-          units[static_cast<std::size_t>(i + 1)] <= 0xDFFF) {
-        ++i;
-      } else if (u >= 0xD800 && u <= 0xDFFF) {
-        return false;
-      }
-    }
-    return true;
-  }
-};
-
-std::wstring decode_units(const std::uint8_t* at, std::size_t units) {
-  return platform::text::from_utf16le(std::string_view(reinterpret_cast<const char*>(at), 2 * units));
+  out = std::move(d.picture);
+  return Found::Picture;
 }
 
-std::wstring decode_name(const Name& name) {
-  const int n = name.length();
-  return decode_units(name.bytes, static_cast<std::size_t>(n < 0 ? name_units : n));
+Found find_picture(const std::wstring& skin_path, const std::wstring& file, Surface& out, std::string& why) {
+  if (std::optional<Bytes> entry = read_archive_entry(skin_path, file)) return decoded(*entry, out, why);
+  const std::optional<std::filesystem::path> path = find_in_folder(picture_folder(skin_path), file, why);
+  if (!path) return Found::Nothing;
+  std::optional<Bytes> bytes = read_file_bytes(*path, max_picture_file_bytes, why);
+  return bytes ? decoded(*bytes, out, why) : Found::Failed;
 }
 
-template <class T>
-T copy_out(const std::vector<std::uint8_t>& bytes, Offset at) {
-  T out;
-  std::memcpy(&out, bytes.data() + at, sizeof(T));
+// A copy of `s` at trunc(size * zoom): a plain copy at zoom 1.0, a nearest-neighbour stretch
+// otherwise. Empty when the zoomed size is empty or too large.
+Surface zoomed(const Surface& s, double zoom) {
+  if (zoom == 1.0) return s;
+  const double w = std::trunc(s.width() * zoom), h = std::trunc(s.height() * zoom);
+  if (!(w >= 1 && h >= 1) || w > Surface::max_side || h > Surface::max_side || w * h > double(SkinImage::max_pixels))
+    return Surface();
+  Surface out(static_cast<int>(w), static_cast<int>(h));
+  platform::gfx::stretch_blit(out, out.bounds(), s, s.bounds());
   return out;
 }
 
-// ---- checking a skin once, before use ---------------------------------------------------------
+std::wstring widen(const std::string& s) { return platform::text::from_utf8(s); }
 
-enum class Role { form, kind, control, value };
+}  // namespace
 
-// Where a node sits: which tree it belongs to, for messages.
-struct Place {
-  Role role = Role::kind;
-  ValueType type = ValueType::integer;  // for values
-  Offset owner = 0;                     // values: the object of the tree; controls: the form
-  Role owner_role = Role::kind;         // values: the role of that object
-  Offset owner_form = 0;                // values of a control: the control's form
-};
+SkinImage::SkinImage(const ImageKey& key) : m_zoom(key.zoom) { load(key); }
 
-class Validator {
- public:
-  Validator(const std::vector<std::uint8_t>& bytes, std::wstring_view source)
-      : m_bytes(bytes), m_source(source) {}
-
-  bool run(std::wstring& error);
-
- private:
-  struct Frame {
-    Offset at;
-    Offset referrer;             // node holding the link; 0 = the header
-    const Place* referrer_place; // null for the header
-    const char* field;
-    Offset low;   // the nearest ancestor whose name must order before this one (0 = none)
-    Offset high;  // the nearest ancestor whose name must order after this one
-  };
-  struct BaseLink {
-    Offset object;
-    Place place;
-    Offset base;
-  };
-
-  bool fail(std::wstring message);
-  bool link_error(const Frame& f, const wchar_t* problem);
-  std::wstring describe(Offset node, const Place& place) const;
-  std::wstring describe_referrer(const Frame& f) const;
-  std::wstring name_at(Offset node) const;
-
-  bool claim(const Frame& f, std::int64_t size);
-  bool claim_counted(const Frame& f, const Place& place, std::int64_t fixed, std::size_t count_at,
-                     const wchar_t* count_name, const wchar_t* items, std::int64_t (*size_of)(std::int64_t),
-                     std::int64_t& node_size);
-  bool check_tree(Offset root, Offset referrer, const Place* referrer_place, const char* field,
-                  const Place& place);
-  bool check_node(const Frame& f, const Place& place, std::int64_t& node_size);
-  bool check_object(Offset node, const Place& self);
-  bool check_bases();
-  bool check_coverage();
-
-  const std::vector<std::uint8_t>& m_bytes;
-  std::wstring_view m_source;
-  std::vector<bool> m_claimed;       // one flag per 4-byte word
-  std::vector<bool> m_kind_start;    // a kind node starts at this word
-  std::vector<bool> m_control_seen;  // this control node was reached by its form's tree
-  std::vector<BaseLink> m_bases;
-  std::wstring m_error;
-};
-
-bool Validator::fail(std::wstring message) {
-  m_error = L"skin [";
-  m_error += m_source;
-  m_error += L"]: ";
-  m_error += message;
-  return false;
-}
-
-std::wstring Validator::name_at(Offset node) const {
-  const Name name = copy_out<Name>(m_bytes, node);
-  if (name.length() < 0) return L"(unnamed)";
-  return L"\"" + decode_name(name) + L"\"";
-}
-
-std::wstring Validator::describe(Offset node, const Place& place) const {
-  switch (place.role) {
-    case Role::form: return L"form " + name_at(node);
-    case Role::kind: return L"kind " + name_at(node);
-    case Role::control: return L"control " + name_at(node) + L" of form " + name_at(place.owner);
-    case Role::value: {
-      Place owner;
-      owner.role = place.owner_role;
-      owner.owner = place.owner_form;
-      const std::string_view word = value_type_word(place.type);
-      return std::wstring(word.begin(), word.end()) + L" value " + name_at(node) + L" of " +
-             describe(place.owner, owner);
-    }
+void SkinImage::load(const ImageKey& key) {
+  std::string why;
+  Surface picture;
+  if (find_picture(key.skin_path, key.name + L".bmp", picture, why) != Found::Picture) {
+    write_log(L"picture: cannot load " + key.name + L".bmp of " + key.skin_path + L": " + widen(why) + L"\n");
+    return;
   }
-  return L"node";
-}
-
-std::wstring Validator::describe_referrer(const Frame& f) const {
-  if (f.referrer_place == nullptr) return L"the header";
-  return describe(f.referrer, *f.referrer_place);
-}
-
-bool Validator::link_error(const Frame& f, const wchar_t* problem) {
-  const std::string_view field(f.field);
-  return fail(std::wstring(field.begin(), field.end()) + L" of " + describe_referrer(f) +
-              L" points to offset " + std::to_wstring(f.at) + L", " + problem);
-}
-
-bool Validator::claim(const Frame& f, std::int64_t size) {
-  if (f.at % 4 != 0) return link_error(f, L"which is not a multiple of 4");
-  if (f.at < sizeof(Header)) return link_error(f, L"inside the header");
-  if (static_cast<std::int64_t>(f.at) + size > static_cast<std::int64_t>(m_bytes.size()))
-    return link_error(f, L"and the node there runs past the end of the file");
-  const std::size_t first = f.at / 4;
-  const std::size_t last = first + static_cast<std::size_t>((size + 3) / 4);
-  for (std::size_t w = first; w < last; ++w)
-    if (m_claimed[w]) return link_error(f, L"into data already in use (a loop or a shared node)");
-  for (std::size_t w = first; w < last; ++w) m_claimed[w] = true;
-  return true;
-}
-
-// A node whose size follows from a count in its fixed part: a form's control nodes, a text's units.
-bool Validator::claim_counted(const Frame& f, const Place& place, std::int64_t fixed, std::size_t count_at,
-                              const wchar_t* count_name, const wchar_t* items, std::int64_t (*size_of)(std::int64_t),
-                              std::int64_t& node_size) {
-  if (!claim(f, fixed)) return false;
-  const std::int32_t count = copy_out<Le32>(m_bytes, static_cast<Offset>(f.at + count_at)).get();
-  auto where = [&] { return describe(f.at, place) + L" at offset " + std::to_wstring(f.at) + L": "; };
-  if (count < 0) return fail(where() + count_name + L" " + std::to_wstring(count) + L" is negative");
-  node_size = size_of(count);
-  if (static_cast<std::int64_t>(f.at) + node_size > static_cast<std::int64_t>(m_bytes.size()))
-    return fail(where() + L"its " + std::to_wstring(count) + L" " + items + L" run past the end of the file");
-  Frame rest = f;
-  rest.at = static_cast<Offset>(f.at + fixed);
-  return claim(rest, node_size - fixed);
-}
-
-// Checks one node that a link reaches: its place in the file, its size, its name and its order
-// against the ancestors' names. Sets node_size.
-bool Validator::check_node(const Frame& f, const Place& place, std::int64_t& node_size) {
-  if (place.role == Role::control) {
-    // Control links point into their form's array, which the form already claimed.
-    const Offset form = place.owner;
-    const auto count = copy_out<FormNode>(m_bytes, form).control_count.get();
-    const std::int64_t first = static_cast<std::int64_t>(form) + static_cast<std::int64_t>(sizeof(FormNode));
-    const std::int64_t offset = static_cast<std::int64_t>(f.at) - first;
-    if (offset < 0 || offset % static_cast<std::int64_t>(sizeof(ControlNode)) != 0 ||
-        offset / static_cast<std::int64_t>(sizeof(ControlNode)) >= count)
-      return link_error(f, L"which is not a control node of the form");
-    if (m_control_seen[f.at / 4]) return link_error(f, L"to a control already reached (a loop)");
-    m_control_seen[f.at / 4] = true;
-    node_size = sizeof(ControlNode);
-  } else if (place.role == Role::form) {
-    if (!claim_counted(f, place, sizeof(FormNode), offsetof(FormNode, control_count), L"control count",
-                       L"control nodes", form_node_size, node_size))
-      return false;
-  } else if (place.role == Role::value && holds_text(place.type)) {
-    if (!claim_counted(f, place, sizeof(TextValue), offsetof(TextValue, length), L"length", L"code units",
-                       text_node_size, node_size))
-      return false;
+  Surface mask;
+  bool has_mask = false, alpha = false;
+  std::string mask_why;
+  const Found m1 = find_picture(key.skin_path, key.name + L"_1.bmp", mask, mask_why);
+  if (m1 == Found::Picture) {
+    has_mask = true;
   } else {
-    node_size = place.role == Role::value ? value_node_fixed_size(place.type)
-                                          : static_cast<std::int64_t>(sizeof(ObjectNode));
-    if (!claim(f, node_size)) return false;
-  }
-
-  const Name name = copy_out<Name>(m_bytes, f.at);
-  if (name.length() < 0)
-    return fail(describe(f.at, place) + L" at offset " + std::to_wstring(f.at) +
-                L": name is not ended within 32 code units");
-  const NameUnits mine(name);
-  if (!mine.is_text())
-    return fail(describe(f.at, place) + L" at offset " + std::to_wstring(f.at) +
-                L": name holds a UTF-16 surrogate without its partner");
-  if (f.low != 0 && compare_units(NameUnits(copy_out<Name>(m_bytes, f.low)).view(), mine.view()) >= 0)
-    return fail(describe(f.at, place) + L" at offset " + std::to_wstring(f.at) +
-                L": out of name order in its tree (not after " + name_at(f.low) + L")");
-  if (f.high != 0 && compare_units(mine.view(), NameUnits(copy_out<Name>(m_bytes, f.high)).view()) >= 0)
-    return fail(describe(f.at, place) + L" at offset " + std::to_wstring(f.at) +
-                L": out of name order in its tree (not before " + name_at(f.high) + L")");
-  return true;
-}
-
-bool Validator::check_tree(Offset root, Offset referrer, const Place* referrer_place, const char* field,
-                           const Place& place) {
-  std::vector<Frame> pending;
-  if (root != 0) pending.push_back(Frame{root, referrer, referrer_place, field, 0, 0});
-  while (!pending.empty()) {
-    const Frame f = pending.back();
-    pending.pop_back();
-    std::int64_t node_size = 0;
-    if (!check_node(f, place, node_size)) return false;
-
-    if (place.role != Role::value && !check_object(f.at, place)) return false;
-
-    const KeyPart key = copy_out<KeyPart>(m_bytes, f.at);
-    if (const auto r = static_cast<Offset>(key.right.get()))
-      pending.push_back(Frame{r, f.at, &place, "right link", f.at, f.high});
-    if (const auto l = static_cast<Offset>(key.left.get()))
-      pending.push_back(Frame{l, f.at, &place, "left link", f.low, f.at});
-  }
-  return true;
-}
-
-// The parts every object node has: its base (checked once all kinds are known) and its value
-// trees; a form also has its controls.
-bool Validator::check_object(Offset node, const Place& self) {
-  const ObjectNode object = copy_out<ObjectNode>(m_bytes, node);
-  if (self.role == Role::kind) m_kind_start[node / 4] = true;
-  if (const auto base = static_cast<Offset>(object.base.get())) m_bases.push_back(BaseLink{node, self, base});
-
-  if (self.role == Role::control) {
-    const Name type = copy_out<ControlNode>(m_bytes, node).type_name;
-    if (type.length() < 0)
-      return fail(describe(node, self) + L": type name is not ended within 32 code units");
-    if (!NameUnits(type).is_text())
-      return fail(describe(node, self) + L": type name holds a UTF-16 surrogate without its partner");
-  }
-
-  static constexpr const char* value_fields[value_type_count] = {
-      "int values root", "pair values root", "string values root",
-      "image values root", "color values root", "font values root"};
-  for (ValueType t : all_value_types) {
-    Place values;
-    values.role = Role::value;
-    values.type = t;
-    values.owner = node;
-    values.owner_role = self.role;
-    values.owner_form = self.role == Role::control ? self.owner : 0;
-    const auto root = static_cast<Offset>(object.values[static_cast<int>(t)].get());
-    if (!check_tree(root, node, &self, value_fields[static_cast<int>(t)], values)) return false;
-  }
-
-  if (self.role == Role::form) {
-    const FormNode form = copy_out<FormNode>(m_bytes, node);
-    const std::int32_t count = form.control_count.get();
-    Place controls;
-    controls.role = Role::control;
-    controls.owner = node;
-    if (!check_tree(static_cast<Offset>(form.controls_root.get()), node, &self, "controls root", controls))
-      return false;
-    // Every control of the array must be reachable by name, or the container would create a
-    // child that no lookup can find.
-    for (std::int32_t i = 0; i < count; ++i) {
-      const Offset at = static_cast<Offset>(node + sizeof(FormNode) + sizeof(ControlNode) * static_cast<std::size_t>(i));
-      if (!m_control_seen[at / 4])
-        return fail(describe(node, self) + L": control node " + std::to_wstring(i) + L" at offset " +
-                    std::to_wstring(at) + L" is missing from the form's controls tree");
+    if (m1 == Found::Failed) write_log(L"picture: cannot load " + key.name + L"_1.bmp: " + widen(mask_why) + L"\n");
+    // The alpha map counts only when no mask file yields a bitmap.
+    const Found m8 = find_picture(key.skin_path, key.name + L"_8.bmp", mask, mask_why);
+    if (m8 == Found::Picture) {
+      has_mask = true;
+      alpha = true;
+    } else if (m8 == Found::Failed) {
+      write_log(L"picture: cannot load " + key.name + L"_8.bmp: " + widen(mask_why) + L"\n");
     }
   }
-  return true;
-}
-
-bool Validator::check_bases() {
-  for (const BaseLink& b : m_bases) {
-    if (b.base % 4 != 0 || b.base >= m_bytes.size() || !m_kind_start[b.base / 4])
-      return fail(L"base of " + describe(b.object, b.place) + L" points to offset " + std::to_wstring(b.base) +
-                  L", which is not a kind node");
+  m_width = picture.width();
+  m_height = picture.height();
+  write_log(L"bmp: Width=" + std::to_wstring(m_width) + L" Height=" + std::to_wstring(m_height) +
+            L" bmBitsPixel=32 bmPlanes=1\n");
+  if (has_mask && mask.size() != picture.size()) {
+    // A mask of another size masks only where it overlaps the picture; the rest shows as opaque.
+    write_log(L"picture: mask of " + key.name + L" is " + std::to_wstring(mask.width()) + L"x" +
+              std::to_wstring(mask.height()) + L", not the picture's size\n");
+    Surface fitted(picture.width(), picture.height(), 0x00FFFFFF);
+    platform::gfx::blit(fitted, Point{0, 0}, mask, mask.bounds());
+    mask = std::move(fitted);
   }
-  // A chain of bases that loops would make every chained lookup run forever.
-  enum : std::uint8_t { unseen = 0, on_path = 1, done = 2 };
-  std::vector<std::uint8_t> state(m_bytes.size() / 4, unseen);
-  for (const BaseLink& b : m_bases) {
-    if (b.place.role != Role::kind || state[b.object / 4] == done) continue;
-    std::vector<Offset> path;
-    Offset at = b.object;
-    while (at != 0 && state[at / 4] == unseen) {
-      state[at / 4] = on_path;
-      path.push_back(at);
-      at = static_cast<Offset>(copy_out<ObjectNode>(m_bytes, at).base.get());
+  Surface zoomed_picture = zoomed(picture, key.zoom);
+  if (zoomed_picture.empty()) {
+    write_log(L"picture: " + key.name + L" cannot be zoomed by " + std::to_wstring(key.zoom) + L"\n");
+    return;
+  }
+  if (has_mask) {
+    write_log(L"bitmap_info_a: bmBitsPixel=32 bmPlanes=1\n");
+    if (!alpha) {
+      // Inverted, white marks the transparent pixels; the picture is black there.
+      Surface inverted(mask.width(), mask.height());
+      platform::gfx::blit(inverted, Point{0, 0}, mask, mask.bounds(), RasterOp::Invert);
+      Surface shown = zoomed(mask, key.zoom);
+      if (shown.size() != zoomed_picture.size()) return;
+      platform::gfx::blit(shown, Point{0, 0}, zoomed_picture, zoomed_picture.bounds(), RasterOp::And);
+      zoomed_picture = std::move(shown);
+      mask = std::move(inverted);
     }
-    if (at != 0 && state[at / 4] == on_path)
-      return fail(L"the bases of kind " + name_at(at) + L" loop back to it");
-    for (Offset p : path) state[p / 4] = done;
+    m_mask = zoomed(mask, key.zoom);
+    if (m_mask.empty()) return;
+    m_has_mask = true;
+    m_alpha = alpha;
   }
-  return true;
+  m_picture = std::move(zoomed_picture);
 }
 
-bool Validator::check_coverage() {
-  const std::size_t words = m_claimed.size();
-  for (std::size_t w = 0; w < words; ++w) {
-    if (m_claimed[w]) continue;
-    std::size_t next = w;
-    while (next < words && !m_claimed[next]) ++next;
-    const std::wstring at = std::to_wstring(w * 4);
-    if (next == words) return fail(L"trailing data after the last node, from offset " + at);
-    return fail(L"unreferenced data at offset " + at + L" (" + std::to_wstring((next - w) * 4) +
-                L" bytes that no node holds)");
+void SkinImage::draw(const Canvas& canvas, Point top_left, Point bottom_right, const ImageRef& ref) const {
+  if (!is_loaded()) return;
+  const Rect dst{top_left.x, top_left.y, bottom_right.x, bottom_right.y};
+  if (dst.width() <= 0 || dst.height() <= 0) return;
+  Surface& target = canvas.surface();
+  if (m_has_mask && m_alpha) {
+    // Blend through 32-bit copies of only the part that can change.
+    const Rect area = dst.intersected(target.clip());
+    if (area.empty()) return;
+    const Point at{area.left, area.top}, size{area.width(), area.height()};
+    AlphaBitmap background = AlphaBitmap::from_canvas(canvas, at, size);
+    AlphaBitmap picture(size);
+    if (background.empty() || picture.empty()) return;
+    draw_with_alpha(picture.pixels(), dst.translated(-area.left, -area.top), *this, ref);
+    blend_over(background.pixels(), picture.pixels());
+    background.draw(canvas, at);
+    return;
   }
-  return true;
+  const Surface* mask = m_has_mask ? &m_mask : nullptr;
+  nine_slice(
+      dst, ref.points(), ref.stretch(), target.clip(),
+      [&](const Rect& d, const Rect& s) {
+        if (mask) {
+          platform::gfx::stretch_blit(target, d, *mask, s, RasterOp::And);
+          platform::gfx::stretch_blit(target, d, m_picture, s, RasterOp::Or);
+        } else {
+          platform::gfx::stretch_blit(target, d, m_picture, s, RasterOp::Copy);
+        }
+      },
+      [&](const Rect& d) {
+        const Point p2 = ref.points().p2;
+        const auto colour = platform::gfx::read_pixel(m_picture, p2);
+        if (!colour) return;
+        if (mask) {
+          const auto m = platform::gfx::read_pixel(*mask, p2);
+          if (!m || (*m & 0x00FFFFFF) != 0) return;  // transparent there
+        }
+        platform::gfx::fill_rect(target, d, *colour);
+      });
 }
 
-bool Validator::run(std::wstring& error) {
-  const std::size_t size = m_bytes.size();
-  if (size < sizeof(Header)) {
-    fail(L"header: the file holds " + std::to_wstring(size) + L" bytes, fewer than the 200 of a header");
-  } else if (static_cast<std::int64_t>(size) > max_skin_size) {
-    fail(L"the file holds " + std::to_wstring(size) + L" bytes, more than a skin may");
-  } else if (size % 4 != 0) {
-    fail(L"trailing data: the file size " + std::to_wstring(size) + L" is not a multiple of 4");
-  } else if (copy_out<Header>(m_bytes, 0).name.length() < 0) {
-    fail(L"header: skin name is not ended within 32 code units");
-  } else {
-    m_claimed.assign(size / 4, false);
-    m_kind_start.assign(size / 4, false);
-    m_control_seen.assign(size / 4, false);
-    for (std::size_t w = 0; w < sizeof(Header) / 4; ++w) m_claimed[w] = true;
-    const Header header = copy_out<Header>(m_bytes, 0);
-    Place kinds;
-    kinds.role = Role::kind;
-    Place forms;
-    forms.role = Role::form;
-    // Kinds first, so that messages about forms can already rely on them.
-    if (check_tree(static_cast<Offset>(header.kinds_root.get()), 0, nullptr, "kinds root", kinds) &&
-        check_tree(static_cast<Offset>(header.forms_root.get()), 0, nullptr, "forms root", forms) &&
-        check_bases() && check_coverage()) {
-      return true;
+void draw_with_alpha(Surface& into, const Rect& dst, const SkinImage& image, const ImageRef& ref) {
+  const Rect visible = dst.intersected(into.bounds());
+  if (visible.empty() || !image.is_loaded()) return;
+  into.reset_clip();
+  const Surface& picture = image.picture();
+  const Surface* mask = image.mask();
+  const Point p2 = ref.points().p2;
+  // Opacity from the cached mask: an alpha map's low byte; an inverted black-and-white mask is
+  // white where the picture is transparent, so its opacity is the complement.
+  auto opacity = [&](Pixel m) -> Pixel { return image.alpha() ? (m & 0xFF) : (255 - (m & 0xFF)); };
+  if (mask) {
+    nine_slice(
+        dst, ref.points(), ref.stretch(), visible,
+        [&](const Rect& d, const Rect& s) { platform::gfx::stretch_blit(into, d, *mask, s, RasterOp::Copy); },
+        [&](const Rect& d) {
+          if (auto m = platform::gfx::read_pixel(*mask, p2)) platform::gfx::fill_rect(into, d, *m);
+        });
+    for (int y = visible.top; y < visible.bottom; ++y) {
+      Pixel* row = into.row(y);
+      for (int x = visible.left; x < visible.right; ++x) row[x] = opacity(row[x]) << 24;
     }
+    nine_slice(
+        dst, ref.points(), ref.stretch(), visible,
+        [&](const Rect& d, const Rect& s) { platform::gfx::stretch_blit(into, d, picture, s, RasterOp::Or); },
+        [&](const Rect& d) {
+          const auto c = platform::gfx::read_pixel(picture, p2);
+          const auto m = platform::gfx::read_pixel(*mask, p2);
+          if (c && m) platform::gfx::fill_rect(into, d, (*c & 0x00FFFFFF) | (opacity(*m) << 24));
+        });
+    return;
   }
-  error = m_error;
-  return false;
+  nine_slice(
+      dst, ref.points(), ref.stretch(), visible,
+      [&](const Rect& d, const Rect& s) { platform::gfx::stretch_blit(into, d, picture, s, RasterOp::Copy); },
+      [&](const Rect& d) {
+        if (auto c = platform::gfx::read_pixel(picture, p2)) platform::gfx::fill_rect(into, d, *c);
+      });
+  for (int y = visible.top; y < visible.bottom; ++y) {
+    Pixel* row = into.row(y);
+    for (int x = visible.left; x < visible.right; ++x) row[x] |= 0xFF000000u;
+  }
+}
+
+ImageRef::ImageRef(const std::wstring& skin_path, const std::wstring& name, bool stretch) : m_stretch(stretch) {
+  attach(ImageKey{skin_path, name, 1.0});
+  if (const SkinImage* img = get_image()) {
+    const Point whole{img->width(), img->height()};
+    m_points = SlicePoints{Point{}, Point{}, whole, whole};
+  }
+}
+
+bool ImageRef::attach(const ImageKey& key) {
+  // A zoom that is not a number would break the cache's order; it zooms to nothing instead.
+  ImageKey k = key;
+  if (std::isnan(k.zoom)) k.zoom = 0.0;
+  m_entry.attach(k, [](const ImageKey& made) { return std::make_unique<SkinImage>(made); });
+  return true;
+}
+
+std::optional<ImageText> parse_image_text(std::wstring_view text) {
+  int v[8];
+  const auto points_end = parse_skin_ints(text, 0, v);
+  if (!points_end) return std::nullopt;
+  std::size_t pos = *points_end;
+  // The mode word runs to the next blank; an empty one stretches.
+  const std::size_t mode_start = pos;
+  while (pos < text.size() && !is_skin_blank(text[pos])) ++pos;
+  const std::wstring_view mode = text.substr(mode_start, pos - mode_start);
+  while (pos < text.size() && is_skin_blank(text[pos])) ++pos;
+  ImageText out;
+  out.points = SlicePoints{Point{v[0], v[1]}, Point{v[2], v[3]}, Point{v[4], v[5]}, Point{v[6], v[7]}};
+  out.stretch = mode.empty() || mode[0] == L's' || mode[0] == L'S';
+  out.name = std::wstring(text.substr(pos));
+  return out;
+}
+
+std::optional<std::size_t> ImageRef::parse(std::wstring_view text, const std::wstring& skin_path, double zoom) {
+  const auto parsed = parse_image_text(text);
+  if (!parsed) return std::nullopt;
+  SlicePoints pts = parsed->points;
+  const bool one_pixel_centre = std::int64_t(pts.p3.x) - pts.p2.x == 1 && std::int64_t(pts.p3.y) - pts.p2.y == 1;
+  for (Point* p : {&pts.p1, &pts.p2, &pts.p3, &pts.p4}) point_scale(*p, zoom);
+  if (one_pixel_centre) pts.p3 = Point{pts.p2.x + 1, pts.p2.y + 1};
+
+  reset();
+  m_points = pts;
+  m_stretch = parsed->stretch;
+  attach(ImageKey{skin_path, parsed->name, zoom});
+  return text.size();
+}
+
+Point ImageRef::border_size() const {
+  return Point{(m_points.p2.x - m_points.p1.x) + (m_points.p4.x - m_points.p3.x),
+               (m_points.p2.y - m_points.p1.y) + (m_points.p4.y - m_points.p3.y)};
+}
+
+void ImageRef::draw(const Canvas& canvas, Point position, Point size) const {
+  const SkinImage* img = get_image();
+  if (!img) return;
+  const Rect r = rect_of(position, size);
+  img->draw(canvas, Point{r.left, r.top}, Point{r.right, r.bottom}, *this);
+}
+
+namespace {
+
+// The source coordinate that `coord` shows along one axis, or nothing outside the range.
+std::optional<std::int64_t> map_axis(std::int64_t coord, std::int64_t start, std::int64_t len, std::int64_t p1,
+                                     std::int64_t p2, std::int64_t p3, std::int64_t p4, bool stretch) {
+  if (coord < start || coord >= start + len) return std::nullopt;
+  const std::int64_t offset = coord - start, lead = p2 - p1, trail = p4 - p3;
+  if (offset <= lead) return p1 + offset;
+  if (offset >= len - trail) return p4 - (start + len - coord);
+  if (stretch) return p2 + ((offset - lead) * (p3 - p2)) / (len - lead - trail);
+  if (p3 == p2) return 0;
+  return p2 + (offset - lead) % (p3 - p2);
 }
 
 }  // namespace
 
-// ---- the checked image -------------------------------------------------------------------------
-
-std::optional<SkinImage> SkinImage::create(std::vector<std::uint8_t> bytes, std::wstring_view source,
-                                           std::wstring& error) {
-  Validator validator(bytes, source);
-  if (!validator.run(error)) return std::nullopt;
-  return SkinImage(std::move(bytes));
+bool ImageRef::is_transparent_at(Point point, Point position, Point size) const {
+  const SkinImage* img = get_image();
+  if (!img || !img->is_loaded()) return true;
+  const SlicePoints& p = m_points;
+  const auto sx = map_axis(point.x, position.x, size.x, p.p1.x, p.p2.x, p.p3.x, p.p4.x, m_stretch);
+  const auto sy = map_axis(point.y, position.y, size.y, p.p1.y, p.p2.y, p.p3.y, p.p4.y, m_stretch);
+  if (!sx || !sy) return true;
+  const Surface* mask = img->mask();
+  if (!mask) return false;
+  if (*sx < 0 || *sy < 0 || *sx >= mask->width() || *sy >= mask->height()) return false;  // off the bitmap: opaque
+  const Pixel m = mask->at(static_cast<int>(*sx), static_cast<int>(*sy)) & 0x00FFFFFF;
+  return img->alpha() ? m == 0 : m == 0x00FFFFFF;
 }
 
-bool SkinImage::header_is_valid(const std::uint8_t* bytes, std::size_t size) {
-  if (bytes == nullptr || size < sizeof(Header)) return false;
-  Header header;
-  std::memcpy(&header, bytes, sizeof(Header));
-  return header.name.length() >= 0;
-}
-
-template <class T>
-T SkinImage::read(Offset at) const {
-  if (at == 0 || static_cast<std::size_t>(at) + sizeof(T) > m_bytes.size() || at % 4 != 0)
-    fatal_report(L"SkinImage::read", L"offset " + std::to_wstring(at) + L" outside the checked skin");
-  return copy_out<T>(m_bytes, at);
-}
-
-format::Name SkinImage::read_name(Offset at) const { return read<Name>(at); }
-
-std::wstring header_name(const Header& header) { return decode_name(header.name); }
-
-Resolutions header_resolutions(const Header& header) {
-  Resolutions out;
-  for (int i = 0; i < resolution_entries; ++i)
-    out[static_cast<std::size_t>(i)] = {header.resolutions[i].width.get(), header.resolutions[i].height.get()};
-  return out;
-}
-
-std::wstring SkinImage::name() const { return header_name(copy_out<Header>(m_bytes, 0)); }
-Offset SkinImage::forms_root() const { return static_cast<Offset>(copy_out<Header>(m_bytes, 0).forms_root.get()); }
-Offset SkinImage::kinds_root() const { return static_cast<Offset>(copy_out<Header>(m_bytes, 0).kinds_root.get()); }
-Resolutions SkinImage::resolutions() const { return header_resolutions(copy_out<Header>(m_bytes, 0)); }
-
-Offset SkinImage::left(Offset node) const { return static_cast<Offset>(read<KeyPart>(node).left.get()); }
-Offset SkinImage::right(Offset node) const { return static_cast<Offset>(read<KeyPart>(node).right.get()); }
-
-Offset SkinImage::find(Offset root, const NameKey& name) const {
-  if (!name.fits()) return 0;
-  Offset at = root;
-  while (at != 0) {
-    const KeyPart key = read<KeyPart>(at);
-    const int order = compare_units(name.units(), NameUnits(key.name).view());
-    if (order == 0) return at;
-    at = static_cast<Offset>(order < 0 ? key.left.get() : key.right.get());
-  }
-  return 0;
-}
-
-std::wstring SkinImage::node_name(Offset node) const { return decode_name(read_name(node)); }
-
-bool SkinImage::name_starts_with(Offset node, const NameKey& prefix) const {
-  if (!prefix.fits()) return false;
-  const NameUnits mine(read_name(node));
-  return mine.view().substr(0, prefix.units().size()) == prefix.units();
-}
-
-Offset SkinImage::base(Offset object) const { return static_cast<Offset>(read<ObjectNode>(object).base.get()); }
-
-Offset SkinImage::value_root(Offset object, ValueType type) const {
-  return static_cast<Offset>(read<ObjectNode>(object).values[static_cast<int>(type)].get());
-}
-
-Offset SkinImage::controls_root(Offset form) const {
-  return static_cast<Offset>(read<FormNode>(form).controls_root.get());
-}
-
-std::int32_t SkinImage::control_count(Offset form) const { return read<FormNode>(form).control_count.get(); }
-
-Offset SkinImage::control_at(Offset form, std::int32_t index) const {
-  if (index < 0 || index >= control_count(form))
-    fatal_report(L"SkinImage::control_at", L"control index " + std::to_wstring(index) + L" out of range");
-  return static_cast<Offset>(form + sizeof(FormNode) + sizeof(ControlNode) * static_cast<std::size_t>(index));
-}
-
-std::wstring SkinImage::type_name(Offset control) const { return decode_name(read<ControlNode>(control).type_name); }
-
-std::int32_t SkinImage::int_value(Offset node) const { return read<IntValue>(node).value.get(); }
-
-ResolutionEntry SkinImage::pair_value(Offset node) const {
-  const PairValue v = read<PairValue>(node);
-  return {v.x.get(), v.y.get()};
-}
-
-std::int32_t SkinImage::text_length(Offset node) const { return read<TextValue>(node).length.get(); }
-
-void SkinImage::set_text_length(Offset node, std::int32_t length) {
-  TextValue v = read<TextValue>(node);
-  v.length.set(length);
-  std::memcpy(m_bytes.data() + node, &v, sizeof(TextValue));
-}
-
-std::wstring SkinImage::text(Offset node) const {
-  const std::int32_t length = text_length(node);
-  const std::size_t start = static_cast<std::size_t>(node) + sizeof(TextValue);
-  if (length < 0 || start + 2 * static_cast<std::size_t>(length) > m_bytes.size())
-    fatal_report(L"SkinImage::text", L"text at offset " + std::to_wstring(node) + L" outside the checked skin");
-  return decode_units(m_bytes.data() + start, static_cast<std::size_t>(length));
-}
-
-std::array<std::uint8_t, 3> SkinImage::colour(Offset node) const {
-  const ColourValue v = read<ColourValue>(node);
-  return {static_cast<std::uint8_t>(v.red.get() & 0xFF), static_cast<std::uint8_t>(v.green.get() & 0xFF),
-          static_cast<std::uint8_t>(v.blue.get() & 0xFF)};
+bool is_mask_file_name(std::wstring_view file_name) {
+  const std::size_t slash = file_name.find_last_of(L"/\\");
+  std::wstring_view base = slash == std::wstring_view::npos ? file_name : file_name.substr(slash + 1);
+  const std::size_t dot = base.rfind(L'.');
+  if (dot != std::wstring_view::npos) base = base.substr(0, dot);
+  if (base.size() <= 2) return false;
+  const std::wstring_view end = base.substr(base.size() - 2);
+  return end == L"_1" || end == L"_8";
 }
 
 }  // namespace skinner

@@ -1,129 +1,122 @@
-// A compiled skin held in memory and checked once, so that it can then be used in place. The file
-// is untrusted: before anything reads it, every link, length and tree of it is checked against the
-// image (see SkinImage::create), and a skin that fails is refused with a message naming the file
-// and the field. The accessors check bounds once more, as a second defence; a failure there is a
-// broken invariant and goes to the fatal report.
+// Skin pictures: a skin names a picture by its base name; the picture file (name + ".bmp"), with an
+// optional black-and-white mask (name + "_1.bmp") or alpha map (name + "_8.bmp"), is loaded once per
+// (skin path, name, zoom), scaled by the zoom and kept in one program-wide cache shared by
+// reference counting. An ImageRef is what widgets hold: a cached picture, a nine-slice source
+// region and a stretch-or-tile mode; it draws into any rectangle and answers hit tests.
 #pragma once
 
-#include <array>
-#include <cstdint>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "ui/SkinFormat.h"
+#include "platform/graphics/Surface.h"
+#include "ui/Canvas.h"
+#include "ui/NineSlice.h"
+#include "ui/Point.h"
+#include "ui/SharedCache.h"
 
 namespace skinner {
 
-// Byte offset of a node in the image; 0 means none.
-using Offset = std::uint32_t;
-
-// The largest image the loader takes; larger files are refused before anything is allocated.
-inline constexpr std::int64_t max_skin_size = 64 * 1024 * 1024;
-
-// A name to look up, held as UTF-16 code units in a fixed buffer, so that lookups never allocate.
-// Names longer than a skin can hold match nothing.
-class NameKey {
- public:
-  explicit NameKey(std::wstring_view name);
-
-  std::u16string_view units() const { return {m_units.data(), static_cast<std::size_t>(m_size)}; }
-  // False when the name has more code units than a name field holds.
-  bool fits() const { return m_fits; }
-  bool empty() const { return m_size == 0; }
-
- private:
-  std::array<char16_t, format::name_units + 1> m_units{};
-  int m_size = 0;
-  bool m_fits = true;
+struct ImageKey {
+  std::wstring skin_path;  // a file whose archive entries or folder hold the pictures
+  std::wstring name;       // base name, without ".bmp"
+  double zoom = 1.0;
+  // By zoom, then skin path, then name.
+  friend bool operator<(const ImageKey& a, const ImageKey& b);
 };
 
-struct ResolutionEntry {
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  friend bool operator==(const ResolutionEntry&, const ResolutionEntry&) = default;
-};
-using Resolutions = std::array<ResolutionEntry, format::resolution_entries>;
+class ImageRef;
 
-// The skin name and the resolution table of a header.
-std::wstring header_name(const format::Header& header);
-Resolutions header_resolutions(const format::Header& header);
+// The text of an image reference in a skin, unzoomed: the four points, the mode and the name.
+struct ImageText {
+  SlicePoints points;
+  bool stretch = true;
+  std::wstring name;
+};
+// "x1 y1 x2 y2 x3 y3 x4 y4 mode name"; nothing when the points do not parse.
+std::optional<ImageText> parse_image_text(std::wstring_view text);
 
 class SkinImage {
  public:
-  // Checks the bytes as a compiled skin. On failure answers nothing and sets `error` to a message
-  // that names `source` (the file) and the field at fault. A valid image has every node inside
-  // it, 4-aligned, with names ended within their fields, non-negative text lengths and control
-  // counts; every tree is a binary search tree in name order; no node is reached twice (so links
-  // never loop or point back into a node); every base is a kind node and no chain of bases loops;
-  // and every byte after the header belongs to some node (no unreferenced or trailing data).
-  [[nodiscard]] static std::optional<SkinImage> create(std::vector<std::uint8_t> bytes,
-                                                       std::wstring_view source, std::wstring& error);
+  // Largest zoomed picture kept, in pixels; larger ones count as failed.
+  static constexpr std::int64_t max_pixels = std::int64_t(1) << 26;
 
-  // The header alone: answers whether `bytes` start with a complete header whose name is ended
-  // within its field (the check the skin finder makes without reading the whole file).
-  static bool header_is_valid(const std::uint8_t* bytes, std::size_t size);
+  // Loads and zooms the picture of the key; a picture that cannot be loaded leaves the image
+  // without a picture (is_loaded() false), and the reason is logged once.
+  explicit SkinImage(const ImageKey& key);
 
-  std::size_t size() const { return m_bytes.size(); }
-  const std::vector<std::uint8_t>& bytes() const { return m_bytes; }
+  bool is_loaded() const { return !m_picture.empty(); }
+  int width() const { return m_width; }    // of the picture file, before zooming
+  int height() const { return m_height; }
+  double zoom() const { return m_zoom; }
+  bool alpha() const { return m_alpha; }  // the mask is an alpha map
+  const platform::gfx::Surface& picture() const { return m_picture; }
+  // The zoomed mask: an alpha map, or an inverted black-and-white mask (white = transparent).
+  const platform::gfx::Surface* mask() const { return m_has_mask ? &m_mask : nullptr; }
 
-  std::wstring name() const;
-  Offset forms_root() const;
-  Offset kinds_root() const;
-  Resolutions resolutions() const;
-
-  // The node of that name in the tree at `root`, or 0.
-  Offset find(Offset root, const NameKey& name) const;
-  // Calls visit(offset) for every node of the tree at `root` in pre-order (node, left, right).
-  template <class Visit>
-  void walk(Offset root, Visit&& visit) const;
-
-  std::wstring node_name(Offset node) const;
-  // True when the node's name begins with the key's units.
-  bool name_starts_with(Offset node, const NameKey& prefix) const;
-
-  Offset base(Offset object) const;
-  Offset value_root(Offset object, format::ValueType type) const;
-  Offset controls_root(Offset form) const;
-  std::int32_t control_count(Offset form) const;
-  Offset control_at(Offset form, std::int32_t index) const;
-  std::wstring type_name(Offset control) const;
-
-  std::int32_t int_value(Offset node) const;
-  ResolutionEntry pair_value(Offset node) const;
-  // The length word of a text value: the number of units on disk, or -n once translated.
-  std::int32_t text_length(Offset node) const;
-  void set_text_length(Offset node, std::int32_t length);
-  // The stored units of a text value (its length word must not be negative).
-  std::wstring text(Offset node) const;
-  // Red, green, blue: the low 8 bits of the three words.
-  std::array<std::uint8_t, 3> colour(Offset node) const;
+  // Draws nine-sliced into top_left .. bottom_right: with a mask, every copy first ANDs the mask
+  // and then ORs the picture; with an alpha map the picture is blended by it.
+  void draw(const Canvas& canvas, Point top_left, Point bottom_right, const ImageRef& ref) const;
 
  private:
-  explicit SkinImage(std::vector<std::uint8_t> bytes) : m_bytes(std::move(bytes)) {}
-
-  template <class T>
-  T read(Offset at) const;
-  format::Name read_name(Offset at) const;
-  Offset left(Offset node) const;
-  Offset right(Offset node) const;
-
-  std::vector<std::uint8_t> m_bytes;
+  void load(const ImageKey& key);
+  platform::gfx::Surface m_picture;
+  platform::gfx::Surface m_mask;
+  bool m_has_mask = false;
+  bool m_alpha = false;
+  int m_width = 0;
+  int m_height = 0;
+  double m_zoom = 1.0;
 };
 
-template <class Visit>
-void SkinImage::walk(Offset root, Visit&& visit) const {
-  // Iterative, so that a deep (degenerate) tree cannot exhaust the stack.
-  std::vector<Offset> pending;
-  if (root != 0) pending.push_back(root);
-  while (!pending.empty()) {
-    const Offset node = pending.back();
-    pending.pop_back();
-    visit(node);
-    if (const Offset r = right(node)) pending.push_back(r);
-    if (const Offset l = left(node)) pending.push_back(l);
-  }
-}
+class ImageRef {
+ public:
+  ImageRef() = default;
+  // Attaches to (skin path, name, zoom 1.0); the whole picture is the centre.
+  ImageRef(const std::wstring& skin_path, const std::wstring& name, bool stretch);
+
+  void reset() { m_entry.reset(); }  // releases the picture; the points stay
+  // Only an empty reference attaches; answers whether the reference has a picture entry.
+  bool attach(const ImageKey& key);
+
+  // "x1 y1 x2 y2 x3 y3 x4 y4 mode name": reads the points, zooms them (a one-pixel centre stays one
+  // pixel) and attaches to (skin path, name, zoom). The end position, or nothing when the points do
+  // not parse (then nothing is attached). A reference that had a picture releases it first.
+  std::optional<std::size_t> parse(std::wstring_view text, const std::wstring& skin_path, double zoom);
+
+  const SkinImage* get_image() const { return m_entry.get(); }
+  bool empty() const { return m_entry.empty(); }
+  Point size() const { return m_points.p4 - m_points.p1; }
+  Point border_size() const;
+  const SlicePoints& points() const { return m_points; }
+  bool stretch() const { return m_stretch; }
+
+  void set_outer_top_left(Point p) { m_points.p1 = p; }
+  void set_inner_top_left(Point p) { m_points.p2 = p; }
+  void set_inner_bottom_right(Point p) { m_points.p3 = p; }
+  void set_outer_bottom_right(Point p) { m_points.p4 = p; }
+
+  void draw(const Canvas& canvas, Point position, Point size) const;
+  // True when the point does not lie on an opaque pixel of the picture drawn into the rectangle.
+  bool is_transparent_at(Point point, Point position, Point size) const;
+
+  // Number of pictures in the cache, 0 when it does not exist (for tests).
+  static std::size_t cached_pictures() { return CacheHandle<ImageKey, SkinImage>::size(); }
+
+ private:
+  CacheHandle<ImageKey, SkinImage> m_entry;
+  SlicePoints m_points;
+  bool m_stretch = true;
+};
+
+// True when the file's base name (no folder, no extension) is longer than two characters and ends
+// in "_1" or "_8".
+bool is_mask_file_name(std::wstring_view file_name);
+
+// Draws the picture nine-sliced into `dst` of a 32-bit surface with its alpha in the top byte: the
+// mask's opacity (255 without a mask), the picture's colour.
+void draw_with_alpha(platform::gfx::Surface& into, const platform::gfx::Rect& dst, const SkinImage& image,
+                     const ImageRef& ref);
 
 }  // namespace skinner

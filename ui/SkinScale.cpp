@@ -45,7 +45,7 @@ int choose_scale(const Resolutions& table, platform::gfx::Size screen) {
 
 bool header_matches(const std::uint8_t* bytes, std::size_t size, std::wstring_view expected,
                     platform::gfx::Size screen, ExactFit* fit) {
-  if (!SkinImage::header_is_valid(bytes, size)) return false;
+  if (!CompiledSkin::header_is_valid(bytes, size)) return false;
   format::Header header;
   std::memcpy(&header, bytes, sizeof(header));
   if (!expected.empty() && header_name(header) != expected) return false;

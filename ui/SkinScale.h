@@ -11,7 +11,7 @@
 
 #include "platform/graphics/Geometry.h"
 #include "ui/SkinFormat.h"
-#include "ui/SkinImage.h"
+#include "ui/CompiledSkin.h"
 
 namespace skinner {
 

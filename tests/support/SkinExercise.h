@@ -12,7 +12,7 @@
 
 namespace montaro::testing {
 
-inline std::vector<std::wstring> value_keys(const skinner::SkinImage& image, skinner::Offset node) {
+inline std::vector<std::wstring> value_keys(const skinner::CompiledSkin& image, skinner::Offset node) {
   std::vector<std::wstring> keys{L"Absent"};
   for (skinner::format::ValueType t : skinner::format::all_value_types)
     image.walk(image.value_root(node, t), [&](skinner::Offset v) { keys.push_back(image.node_name(v)); });
@@ -33,7 +33,7 @@ inline void read_every_type(const skinner::Properties& skin, const std::wstring&
 }
 
 inline void exercise_skin(const skinner::Properties& skin) {
-  const skinner::SkinImage* image = skin.impl().image();
+  const skinner::CompiledSkin* image = skin.impl().image();
   if (image == nullptr) return;
   std::vector<std::wstring> forms;
   image->walk(image->forms_root(), [&](skinner::Offset at) { forms.push_back(image->node_name(at)); });

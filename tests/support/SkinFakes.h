@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/Log.h"
 #include "ui/SkinHost.h"
 
 namespace montaro::testing {
@@ -45,8 +46,14 @@ class FakeTranslator : public skinner::Translator {
   const std::map<std::wstring, Entries>* m_files;
 };
 
+// Also records the UI's log lines while it lives.
 class FakeSkinHost : public skinner::SkinHost {
  public:
+  FakeSkinHost() : m_previous_sink(skinner::set_log_sink([this](std::wstring_view line) { log_lines.emplace_back(line); })) {}
+  ~FakeSkinHost() override { skinner::set_log_sink(std::move(m_previous_sink)); }
+  FakeSkinHost(const FakeSkinHost&) = delete;
+  FakeSkinHost& operator=(const FakeSkinHost&) = delete;
+
   platform::gfx::Size screen{240, 320};
   platform::gfx::Size work_area{240, 266};
   bool smartphone = false;
@@ -61,7 +68,6 @@ class FakeSkinHost : public skinner::SkinHost {
   platform::gfx::Size screen_size() const override { return screen; }
   platform::gfx::Size work_area_size() const override { return work_area; }
   bool is_smartphone() const override { return smartphone; }
-  void log(std::wstring_view line) override { log_lines.emplace_back(line); }
   void reload_forms(skinner::Properties& handle) override { reloads.push_back(&handle); }
 
   // The log lines that begin with `prefix`.
@@ -71,6 +77,9 @@ class FakeSkinHost : public skinner::SkinHost {
       if (std::wstring_view(line).substr(0, prefix.size()) == prefix) out.push_back(line);
     return out;
   }
+
+ private:
+  skinner::LogSink m_previous_sink;
 };
 
 }  // namespace montaro::testing

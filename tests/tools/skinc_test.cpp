@@ -18,7 +18,7 @@
 #include "tools/skinc/SkinCompile.h"
 #include "tools/skinc/SkinSource.h"
 #include "tools/skinc/StoredZip.h"
-#include "ui/SkinImage.h"
+#include "ui/CompiledSkin.h"
 
 extern char** environ;
 
@@ -421,7 +421,7 @@ TEST(SkincRoundTrip, RandomSourcesCompileDumpAndCompileToTheSameBytes) {
 
     // What the binary holds is what the source said.
     std::wstring error;
-    const auto checked = skinner::SkinImage::create(*image, L"random", error);
+    const auto checked = skinner::CompiledSkin::create(*image, L"random", error);
     ASSERT_TRUE(checked.has_value());
     skinc::Skin back;
     std::string unused;

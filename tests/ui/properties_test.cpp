@@ -417,3 +417,46 @@ TEST(SkinFile, HeaderCheckReadsTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TestSkin, PicturesFontsAndCursorsCarryTheSkinsPathAndScale) {
+  const std::wstring plain = (montaro::testing::test_skins_dir() / "test.skin").wstring();
+  FakeSkinHost host;
+  host.screen = {960, 1280};
+  host.work_area = {960, 1172};
+  const auto skin = Properties::create(host, plain, host.screen);
+  ASSERT_EQ(skin->scale(), 2.0);
+
+  const skinner::ImageRef button = skin->get_image(L"Button", L"btnStart", L"Main", L"Normal", {});
+  ASSERT_NE(button.get_image(), nullptr);
+  EXPECT_TRUE(button.get_image()->is_loaded());  // from the folder beside the skin
+  EXPECT_EQ(button.get_image()->width(), 16);
+  EXPECT_EQ(button.get_image()->zoom(), 2.0);
+  EXPECT_EQ(button.points().p2, (Point{8, 8}));
+  EXPECT_EQ(button.points().p4, (Point{32, 32}));
+  EXPECT_TRUE(button.stretch());
+  EXPECT_FALSE(skin->get_image(L"ButtonSoft", L"btnMenu", L"Main", L"Normal", {}).stretch());
+  const skinner::ImageRef fallback(plain, L"frame", false);
+  const skinner::ImageRef absent = skin->get_image(L"Button", L"btnStart", L"Main", L"Absent", fallback);
+  EXPECT_EQ(absent.get_image(), fallback.get_image());
+  EXPECT_FALSE(absent.stretch());
+
+  const skinner::FontRef font = skin->get_font(L"Button", L"btnStart", L"Main", L"Normal", skinner::FontRef(3.0));
+  EXPECT_FALSE(font.empty());
+  EXPECT_EQ(font.scale(), 2.0);
+  EXPECT_EQ(skin->get_font(L"Button", L"btnStart", L"Main", L"Absent", skinner::FontRef(3.0)).scale(), 3.0);
+
+  const skinner::Cursor wait = skinner::cursor_from_name(L"WAIT");
+  EXPECT_EQ(skin->get_cursor(L"Edit", L"", L"", L"Cursor", wait), skinner::cursor_from_name(L"IBEAM"));
+  EXPECT_EQ(skin->get_cursor(L"Frame", L"", L"", L"Cursor", wait), skinner::cursor_from_name(L"ARROW"));
+  EXPECT_EQ(skin->get_cursor(L"CheckBox", L"", L"", L"Cursor", wait), wait);
+}
+
+TEST(SkinLookup, ACursorNameThatIsNoCursorGivesTheArrowNotTheDefault) {
+  FakeSkinHost host;
+  const auto skin = load(host, R"(<skin><kind name="K"><string key="Cursor">hand</string></kind></skin>)");
+  EXPECT_EQ(skin->get_cursor(L"K", L"", L"", L"Cursor", skinner::cursor_from_name(L"HAND")), skinner::Cursor());
+}
+
+}  // namespace

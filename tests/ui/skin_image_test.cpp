@@ -1,252 +1,429 @@
-// The skin loader on hand-assembled bytes. The fixture is written field by field at literal offsets
-// from the format's tables, not with the layout structs the loader and the compiler share, so a
-// mistake in that shared description cannot pass unseen here.
-#include <functional>
-#include <string>
-#include <vector>
+// Skin pictures: the reference text, the shared cache, loading from a skin folder, zooming, masks and
+// alpha maps, nine-slice geometry and hit testing.
+#include "ui/SkinImage.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/support/SkinFakes.h"
-#include "ui/Properties.h"
-#include "ui/SkinImage.h"
+#include <climits>
+#include <cmath>
+
+#include "platform/graphics/Raster.h"
+#include "tests/support/Golden.h"
+#include "tests/ui/Pictures.h"
+#include "tests/ui/LogRecorder.h"
+
+using namespace skinner;
+using montaro::testing::LogRecorder;
+using montaro::testing::gradient;
+using montaro::testing::SkinFolder;
+using platform::gfx::Pixel;
+using platform::gfx::Surface;
 
 namespace {
 
-using montaro::testing::FakeSkinHost;
-using skinner::Properties;
+constexpr Pixel kWhite = 0x00FFFFFF;
+constexpr Pixel kBlue = 0x000000FF;
 
-struct Bytes {
-  std::vector<std::uint8_t> b;
-  explicit Bytes(std::size_t n) : b(n, 0) {}
-  void i32(std::size_t at, std::int32_t v) {
-    const auto u = static_cast<std::uint32_t>(v);
-    for (int k = 0; k < 4; ++k) b.at(at + k) = static_cast<std::uint8_t>(u >> (8 * k));
-  }
-  void units(std::size_t at, std::u16string_view s) {
-    for (std::size_t k = 0; k < s.size(); ++k) {
-      b.at(at + 2 * k) = static_cast<std::uint8_t>(s[k] & 0xFF);
-      b.at(at + 2 * k + 1) = static_cast<std::uint8_t>(s[k] >> 8);
-    }
-  }
-  void fill_name(std::size_t at) {  // 32 units, none of them 0
-    for (std::size_t k = 0; k < 32; ++k) units(at + 2 * k, u"x");
-  }
-};
-
-// Layout (offsets in bytes):
-//    0 header "Fixture", forms root 648, kinds root 200, resolution 240 x 320
-//  200 kind "Button": left 300, base 300, int root 400
-//  300 kind "Base": string root 476, colour root 564
-//  400 int "Height" = 7
-//  476 string "Text" = "Hello" (76 + 10, padded to 88)
-//  564 colour "Normal" = 0x10A, 20, 30
-//  648 form "Main": pair root 1084, controls root 756, 2 controls
-//  756   control "btnOk" (type "Button", base 200): left 920, image root 1164, font root 1284
-//  920   control "Caption" (type "Frame", no base): string root 1388
-// 1084 pair "Size" = 240, 320
-// 1164 image "Normal" = "0 0 0 0 8 8 8 8 s btn" (21 units: 76 + 42, padded to 120)
-// 1284 font "Normal" = "12 0 0 0 Sans" (13 units: 76 + 26, padded to 104)
-// 1388 string "Text" = "Title"
-// 1476 end
-Bytes fixture() {
-  Bytes f(1476);
-  f.units(0, u"Fixture");
-  f.i32(64, 648);
-  f.i32(68, 200);
-  f.i32(72, 240);
-  f.i32(76, 320);
-
-  f.units(200, u"Button");
-  f.i32(264, 300);  // left
-  f.i32(272, 300);  // base
-  f.i32(276, 400);  // int root
-
-  f.units(300, u"Base");
-  f.i32(384, 476);  // string root
-  f.i32(392, 564);  // colour root
-
-  f.units(400, u"Height");
-  f.i32(472, 7);
-
-  f.units(476, u"Text");
-  f.i32(548, 5);
-  f.units(552, u"Hello");
-
-  f.units(564, u"Normal");
-  f.i32(636, 0x10A);  // only the low 8 bits count
-  f.i32(640, 20);
-  f.i32(644, 30);
-
-  f.units(648, u"Main");
-  f.i32(728, 1084);  // pair root
-  f.i32(748, 756);   // controls root
-  f.i32(752, 2);     // control count
-
-  f.units(756, u"btnOk");
-  f.i32(820, 920);   // left
-  f.i32(828, 200);   // base
-  f.i32(844, 1164);  // image root
-  f.i32(852, 1284);  // font root
-  f.units(856, u"Button");
-
-  f.units(920, u"Caption");
-  f.i32(1004, 1388);  // string root
-  f.units(1020, u"Frame");
-
-  f.units(1084, u"Size");
-  f.i32(1156, 240);
-  f.i32(1160, 320);
-
-  f.units(1164, u"Normal");
-  f.i32(1236, 21);
-  f.units(1240, u"0 0 0 0 8 8 8 8 s btn");
-
-  f.units(1284, u"Normal");
-  f.i32(1356, 13);
-  f.units(1360, u"12 0 0 0 Sans");
-
-  f.units(1388, u"Text");
-  f.i32(1460, 5);
-  f.units(1464, u"Title");
-  return f;
+// Draws `ref` into a fresh surface of `w` x `h` filled with `background`.
+Surface drawn(const ImageRef& ref, int w, int h, Point at, Point size, Pixel background = kBlue) {
+  Surface s(w, h, background);
+  CanvasImpl impl(s, Point{0, 0}, Point{w, h});
+  ref.draw(Canvas(impl), at, size);
+  return s;
 }
 
-class SkinFixture : public ::testing::Test {
- protected:
-  SkinFixture() { host.work_area = {240, 320}; }
-  std::unique_ptr<Properties> load(std::vector<std::uint8_t> bytes, platform::gfx::Size screen = {240, 320}) {
-    return Properties::create_from_image(host, std::move(bytes), L"fixture.skin", screen);
-  }
-  FakeSkinHost host;
-};
-
-TEST_F(SkinFixture, ReadsEveryFieldOfTheFormat) {
-  const auto skin = load(fixture().b);
-  ASSERT_TRUE(skin->has_skin()) << (host.log_lines.empty() ? L"" : host.log_lines.front());
-  EXPECT_EQ(skin->impl().skin_name(), L"Fixture");
-  EXPECT_EQ(skin->scale(), 1.0);
-
-  EXPECT_EQ(skin->child_count(L"Main"), 2);
-  const Properties::ChildEntry first = skin->child_entry(L"Main", 0);
-  EXPECT_EQ(first.name, L"btnOk");
-  EXPECT_EQ(first.type_name, L"Button");
-  EXPECT_EQ(first.kind_name, L"Button");
-  const Properties::ChildEntry second = skin->child_entry(L"Main", 1);
-  EXPECT_EQ(second.name, L"Caption");
-  EXPECT_EQ(second.type_name, L"Frame");
-  EXPECT_EQ(second.kind_name, L"");
-  EXPECT_EQ(skin->get_kind(L"Main", L"btnOk"), L"Button");
-  EXPECT_EQ(skin->get_kind(L"Main", L"Main"), L"");
-
-  // Own values, the kind's, and the kind's base's.
-  EXPECT_EQ(*skin->find_image_text(L"Button", L"btnOk", L"Main", L"Normal"), L"0 0 0 0 8 8 8 8 s btn");
-  EXPECT_EQ(*skin->find_font_text(L"Button", L"btnOk", L"Main", L"Normal"), L"12 0 0 0 Sans");
-  EXPECT_EQ(skin->get_int_raw(L"Button", L"btnOk", L"Main", L"Height", -1), 7);
-  EXPECT_EQ(skin->get_string(L"Button", L"btnOk", L"Main", L"Text", L"?"), L"Hello");
-  EXPECT_EQ(skin->get_color(L"Button", L"btnOk", L"Main", L"Normal", {}), (skinner::Color{10, 20, 30, 255}));
-  EXPECT_EQ(skin->get_string(L"", L"Caption", L"Main", L"Text", L"?"), L"Title");
-  EXPECT_EQ(skin->get_point(L"", L"Main", L"Main", L"Size", {}), (platform::gfx::Point{240, 320}));
-  EXPECT_EQ(host.lines_starting(L"Text="), (std::vector<std::wstring>{L"Text=Title\n", L"Text=Hello\n"}));
-}
-
-TEST_F(SkinFixture, ScalesByTheExactFitFactor) {
-  host.work_area = {480, 640};
-  const auto skin = load(fixture().b, {480, 640});
-  ASSERT_TRUE(skin->has_skin());
-  EXPECT_EQ(skin->scale(), 2.0);
-  EXPECT_EQ(skin->get_int(L"Button", L"btnOk", L"Main", L"Height", -1), 14);
-  EXPECT_EQ(skin->get_int_raw(L"Button", L"btnOk", L"Main", L"Height", -1), 7);
-  EXPECT_EQ(skin->get_int(L"Button", L"btnOk", L"Main", L"Absent", 5), 5);
-  EXPECT_EQ(skin->get_point(L"", L"Main", L"Main", L"Size", {}), (platform::gfx::Point{480, 640}));
-}
-
-struct Damage {
-  const char* what;
-  std::function<void(Bytes&)> apply;
-  const wchar_t* message;  // part of the logged error
-};
-
-TEST_F(SkinFixture, RefusesDamagedImagesNamingTheField) {
-  const Damage cases[] = {
-      {"shorter than a header", [](Bytes& f) { f.b.resize(199); }, L"fewer than the 200 of a header"},
-      {"size not a multiple of 4", [](Bytes& f) { f.b.resize(1475); }, L"not a multiple of 4"},
-      {"last node cut off", [](Bytes& f) { f.b.resize(1472); }, L"string value \"Text\" of control \"Caption\""},
-      {"trailing bytes", [](Bytes& f) { f.b.resize(1480); }, L"trailing data after the last node, from offset 1476"},
-      {"skin name unterminated", [](Bytes& f) { f.fill_name(0); }, L"header: skin name is not ended"},
-      {"misaligned forms root", [](Bytes& f) { f.i32(64, 650); }, L"forms root of the header points to offset 650, which is not a multiple of 4"},
-      {"forms root in the header", [](Bytes& f) { f.i32(64, 100); }, L"inside the header"},
-      {"forms root past the end", [](Bytes& f) { f.i32(64, 4000); }, L"runs past the end of the file"},
-      {"negative link", [](Bytes& f) { f.i32(68, -4); }, L"kinds root of the header points to offset 4294967292"},
-      {"tree loop", [](Bytes& f) { f.i32(364, 200); }, L"left link of kind \"Base\" points to offset 200, into data already in use"},
-      {"link back into a node", [](Bytes& f) { f.i32(1004, 1088); }, L"string values root of control \"Caption\" of form \"Main\" points to offset 1088, into data already in use"},
-      {"negative text length", [](Bytes& f) { f.i32(548, -3); }, L"string value \"Text\" of kind \"Base\" at offset 476: length -3 is negative"},
-      {"text length past the end", [](Bytes& f) { f.i32(1460, 1000); }, L"its 1000 code units run past the end"},
-      {"negative control count", [](Bytes& f) { f.i32(752, -1); }, L"form \"Main\" at offset 648: control count -1 is negative"},
-      {"control count past the end", [](Bytes& f) { f.i32(752, 100); }, L"its 100 control nodes run past the end"},
-      {"control count over other nodes", [](Bytes& f) { f.i32(752, 3); }, L"into data already in use"},
-      {"control link off the array", [](Bytes& f) { f.i32(820, 924); }, L"left link of control \"btnOk\" of form \"Main\" points to offset 924, which is not a control node"},
-      {"control left out of the tree", [](Bytes& f) { f.i32(820, 0); }, L"control node 1 at offset 920 is missing from the form's controls tree"},
-      {"control reached twice", [](Bytes& f) { f.i32(984, 756); }, L"to a control already reached"},
-      {"base not a kind", [](Bytes& f) { f.i32(828, 648); }, L"base of control \"btnOk\" of form \"Main\" points to offset 648, which is not a kind node"},
-      {"loop of bases", [](Bytes& f) { f.i32(372, 200); }, L"the bases of kind"},
-      {"tree out of name order", [](Bytes& f) { f.i32(264, 0); f.i32(268, 300); }, L"kind \"Base\" at offset 300: out of name order"},
-      {"unreferenced node", [](Bytes& f) { f.i32(276, 0); }, L"unreferenced data at offset 400 (76 bytes that no node holds)"},
-      {"node name unterminated", [](Bytes& f) { f.fill_name(920); }, L"name is not ended within 32 code units"},
-      {"lone surrogate in a name", [](Bytes& f) { f.units(924, u"\xD800"); }, L"at offset 920: name holds a UTF-16 surrogate without its partner"},
-      {"surrogates the wrong way round", [](Bytes& f) { f.units(200, u"\xDC00\xD800"); }, L"at offset 200: name holds a UTF-16 surrogate"},
-      {"lone surrogate in a type name", [](Bytes& f) { f.units(1020, u"\xDBFF"); }, L"type name holds a UTF-16 surrogate"},
-      {"type name unterminated", [](Bytes& f) { f.fill_name(1020); }, L"control \"Caption\" of form \"Main\": type name is not ended"},
-  };
-  for (const Damage& c : cases) {
-    SCOPED_TRACE(c.what);
-    Bytes f = fixture();
-    c.apply(f);
-    host.log_lines.clear();
-    const auto skin = load(f.b);
-    EXPECT_FALSE(skin->has_skin());
-    ASSERT_EQ(host.log_lines.size(), 1u);
-    const std::wstring& line = host.log_lines[0];
-    EXPECT_EQ(line.rfind(L"Error: skin [fixture.skin]: ", 0), 0u) << line;
-    EXPECT_NE(line.find(c.message), std::wstring::npos) << line;
-  }
-}
-
-TEST_F(SkinFixture, AFailedSkinNeverReplacesTheOneInUse) {
-  const auto skin = load(fixture().b);
-  Bytes broken = fixture();
-  broken.i32(364, 200);
-  EXPECT_FALSE(skin->load_skin_image(broken.b, L"broken.skin", {240, 320}));
-  EXPECT_TRUE(host.reloads.empty());
-  EXPECT_EQ(skin->skin_path(), L"fixture.skin");
-  EXPECT_EQ(skin->get_string(L"", L"Caption", L"Main", L"Text", L"?"), L"Title");
-
-  EXPECT_TRUE(skin->load_skin_image(fixture().b, L"again.skin", {240, 320}));
-  EXPECT_EQ(skin->skin_path(), L"again.skin");
-  EXPECT_EQ(host.reloads, (std::vector<Properties*>{skin.get()}));
-}
-
-using SkinFixtureDeathTest = SkinFixture;
-
-TEST_F(SkinFixtureDeathTest, MissingNamesAreFatal) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const auto skin = load(fixture().b);
-  EXPECT_DEATH(skin->get_int_raw(L"", L"Nope", L"Nope", L"Size", 0), "Gluck: Nope @ find_in_tree_with_exception2");
-  EXPECT_DEATH(skin->get_int_raw(L"", L"btnNone", L"Main", L"Size", 0), "Gluck: btnNone @ find_in_tree_with_exception\n");
-  EXPECT_DEATH(skin->get_int_raw(L"NoKind", L"", L"Main", L"Size", 0), "Gluck: NoKind @ find_in_tree_with_exception\n");
-  EXPECT_DEATH(skin->child_entry(L"Main", 2), "control index 2 out of range");
-  // The variant cache starts empty, so the empty form name has no variant.
-  EXPECT_DEATH(skin->child_count(L""), "find_in_tree_with_exception2");
-}
-
-TEST_F(SkinFixtureDeathTest, AHandleWithoutASkinHasNoFormsAndNoKinds) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  Properties empty(host);
-  EXPECT_FALSE(empty.has_skin());
-  EXPECT_EQ(empty.get_int(L"", L"", L"Main", L"Size", 3), 3);
-  EXPECT_EQ(empty.get_string(L"", L"", L"", L"Text", L"d"), L"d");
-  EXPECT_DEATH(empty.child_count(L"Main"), "Gluck: Main @ find_in_tree_with_exception2");
-  EXPECT_DEATH(empty.get_int(L"Base", L"", L"Main", L"Size", 3), "Gluck: Base @ find_in_tree_with_exception\n");
+std::vector<Pixel> row_of(const Surface& s, int y) {
+  std::vector<Pixel> out;
+  for (int x = 0; x < s.width(); ++x) out.push_back(s.at(x, y));
+  return out;
 }
 
 }  // namespace
+
+TEST(ImageRefText, PointsModeAndName) {
+  SkinFolder f;
+  f.write_png("btn.bmp", gradient(9, 9));
+  struct Case {
+    const wchar_t* text;
+    double zoom;
+    bool ok;
+    SlicePoints points;
+    bool stretch;
+    bool loaded;
+  } cases[] = {
+      {L"0 0 4 4 5 5 9 9 stretch btn", 1.0, true, {{0, 0}, {4, 4}, {5, 5}, {9, 9}}, true, true},
+      {L"0,0,4,4,5,5,9,9,Tile btn", 1.0, true, {{0, 0}, {4, 4}, {5, 5}, {9, 9}}, false, true},
+      {L"0 0 4 4 5 5 9 9 S\t btn", 1.0, true, {{0, 0}, {4, 4}, {5, 5}, {9, 9}}, true, true},
+      {L" 1 -2 3 4 5 6 7 8 s btn", 1.0, true, {{1, -2}, {3, 4}, {5, 6}, {7, 8}}, true, true},
+      // The text ends after the points: an empty mode stretches, and the name is empty.
+      {L"0 0 4 4 5 5 9 9", 1.0, true, {{0, 0}, {4, 4}, {5, 5}, {9, 9}}, true, false},
+      // Without a mode word the name is taken as the mode (tile) and the name is empty.
+      {L"0 0 4 4 5 5 9 9 btn", 1.0, true, {{0, 0}, {4, 4}, {5, 5}, {9, 9}}, false, false},
+      // Zoomed points; a one-pixel centre stays one pixel.
+      {L"0 0 4 4 5 5 9 9 s btn", 2.0, true, {{0, 0}, {8, 8}, {9, 9}, {18, 18}}, true, true},
+      {L"1 1 3 3 6 6 7 7 s btn", 1.5, true, {{1, 1}, {4, 4}, {9, 9}, {10, 10}}, true, true},
+      {L"0 0 4 4 5 5 9", 1.0, false, {}, true, false},
+  };
+  for (const auto& c : cases) {
+    ImageRef ref;
+    const auto end = ref.parse(c.text, f.skin_path(), c.zoom);
+    ASSERT_EQ(end.has_value(), c.ok) << platform::text::to_utf8(c.text);
+    if (!c.ok) {
+      EXPECT_TRUE(ref.empty());
+      continue;
+    }
+    EXPECT_EQ(*end, std::wstring_view(c.text).size());
+    EXPECT_EQ(ref.points().p1, c.points.p1) << platform::text::to_utf8(c.text);
+    EXPECT_EQ(ref.points().p2, c.points.p2) << platform::text::to_utf8(c.text);
+    EXPECT_EQ(ref.points().p3, c.points.p3) << platform::text::to_utf8(c.text);
+    EXPECT_EQ(ref.points().p4, c.points.p4) << platform::text::to_utf8(c.text);
+    EXPECT_EQ(ref.stretch(), c.stretch) << platform::text::to_utf8(c.text);
+    ASSERT_NE(ref.get_image(), nullptr);
+    EXPECT_EQ(ref.get_image()->is_loaded(), c.loaded) << platform::text::to_utf8(c.text);
+  }
+}
+
+TEST(ImageRefText, SizesOfTheRegion) {
+  SkinFolder f;
+  f.write_png("btn.bmp", gradient(9, 9));
+  ImageRef ref;
+  ref.parse(L"1 2 4 4 5 6 9 9 s btn", f.skin_path(), 1.0);
+  EXPECT_EQ(ref.size(), (Point{8, 7}));
+  EXPECT_EQ(ref.border_size(), (Point{3 + 4, 2 + 3}));
+  const ImageRef whole(f.skin_path(), L"btn", false);
+  EXPECT_EQ(whole.size(), (Point{9, 9}));
+  EXPECT_EQ(whole.points().p2, (Point{0, 0}));
+  EXPECT_EQ(whole.points().p3, (Point{9, 9}));
+  EXPECT_FALSE(whole.stretch());
+}
+
+TEST(ImageCache, SharedByKeyAndDroppedWithTheLastReference) {
+  SkinFolder f;
+  f.write_png("pic.bmp", gradient(4, 4));
+  {
+    auto a = std::make_unique<ImageRef>(f.skin_path(), L"pic", true);
+    ImageRef b(f.skin_path(), L"pic", true);
+    EXPECT_EQ(a->get_image(), b.get_image());
+    EXPECT_EQ(ImageRef::cached_pictures(), 1u);
+    ImageRef zoomed;
+    zoomed.parse(L"0 0 0 0 4 4 4 4 s pic", f.skin_path(), 2.0);
+    EXPECT_NE(zoomed.get_image(), b.get_image());
+    EXPECT_EQ(ImageRef::cached_pictures(), 2u);
+    a.reset();
+    ASSERT_TRUE(b.get_image()->is_loaded());
+    EXPECT_EQ(drawn(b, 4, 4, Point{0, 0}, Point{4, 4}), gradient(4, 4));
+    ImageRef c = b;
+    ImageRef d;
+    d = c;
+    d = d;
+    b.reset();
+    c.reset();
+    EXPECT_EQ(ImageRef::cached_pictures(), 2u);
+    d.reset();
+    EXPECT_EQ(ImageRef::cached_pictures(), 1u);
+  }
+  EXPECT_EQ(ImageRef::cached_pictures(), 0u);
+}
+
+TEST(ImageCache, AFailedPictureIsReportedOnceAndDrawsNothing) {
+  SkinFolder f;
+  f.write("broken.bmp", {'B', 'M', 0, 0, 0});
+  LogRecorder log;
+  ImageRef a(f.skin_path(), L"missing", true);
+  ImageRef b(f.skin_path(), L"missing", true);
+  ImageRef c(f.skin_path(), L"broken", true);
+  for (int i = 0; i < 3; ++i) {
+    for (const ImageRef* r : {&a, &b, &c}) {
+      ASSERT_TRUE(r->get_image());
+      EXPECT_FALSE(r->get_image()->is_loaded());
+      EXPECT_EQ(drawn(*r, 3, 3, Point{0, 0}, Point{3, 3}), Surface(3, 3, kBlue));
+      EXPECT_TRUE(r->is_transparent_at(Point{1, 1}, Point{0, 0}, Point{3, 3}));
+    }
+  }
+  EXPECT_EQ(log.count(L"cannot load missing.bmp"), 1);
+  EXPECT_EQ(log.count(L"cannot load broken.bmp"), 1);
+}
+
+TEST(PictureFiles, FormatsByContentAndNamesWithoutCase) {
+  SkinFolder f;
+  const Surface pic = gradient(5, 3);
+  f.write_bmp("Pin.BMP", pic);
+  f.write_png("photo.bmp", pic);
+  f.write_bmp("sub/Inner.bmp", pic);
+  for (const wchar_t* name : {L"pin", L"PIN", L"photo", L"sub/inner", L"SUB\\inner"}) {
+    ImageRef ref(f.skin_path(), name, true);
+    ASSERT_TRUE(ref.get_image()->is_loaded()) << platform::text::to_utf8(name);
+    EXPECT_EQ(ref.get_image()->picture(), pic) << platform::text::to_utf8(name);
+  }
+  // JPEG and GIF content under a picture name (the decoder tests check their pixels).
+  const std::filesystem::path seeds = std::filesystem::path(MONTARO_SOURCE_DIR) / "fuzz/seeds/fuzz_pictures";
+  std::filesystem::copy_file(seeds / "seed-progressive.jpg", f.path() / "jpeg.bmp");
+  std::filesystem::copy_file(seeds / "seed-interlaced.gif", f.path() / "gif.bmp");
+  const ImageRef jpeg(f.skin_path(), L"jpeg", true), gif(f.skin_path(), L"gif", true);
+  ASSERT_TRUE(jpeg.get_image()->is_loaded());
+  ASSERT_TRUE(gif.get_image()->is_loaded());
+  EXPECT_EQ(jpeg.size(), (Point{9, 7}));
+  EXPECT_EQ(gif.size(), (Point{4, 4}));
+}
+
+TEST(PictureFiles, NamesCannotLeaveTheSkinFolder) {
+  SkinFolder root;
+  root.write_png("outside.bmp", gradient(2, 2));
+  root.write_png("skin/inside.bmp", gradient(2, 2));
+  std::filesystem::create_symlink(root.path() / "outside.bmp", root.path() / "skin" / "link.bmp");
+  const std::wstring skin = platform::text::from_utf8((root.path() / "skin" / "test.skin").string());
+  LogRecorder log;
+  EXPECT_TRUE(ImageRef(skin, L"inside", true).get_image()->is_loaded());
+  const std::wstring absolute = platform::text::from_utf8((root.path() / "outside").string());
+  for (const wchar_t* name : {L"../outside", L"..\\outside", L"sub/../../outside", L"link", absolute.c_str()}) {
+    EXPECT_FALSE(ImageRef(skin, name, true).get_image()->is_loaded()) << platform::text::to_utf8(name);
+  }
+  EXPECT_GE(log.count(L"leaves the skin folder"), 3);
+  EXPECT_EQ(log.count(L"outside the skin folder"), 1);
+}
+
+TEST(SkinImage, ZoomCopiesOrStretchesOnce) {
+  SkinFolder f;
+  f.write_png("seven.bmp", gradient(7, 2));
+  ImageRef one;
+  one.parse(L"0 0 0 0 7 2 7 2 s seven", f.skin_path(), 1.0);
+  EXPECT_EQ(one.get_image()->picture(), gradient(7, 2));
+  ImageRef half;
+  half.parse(L"0 0 0 0 7 2 7 2 s seven", f.skin_path(), 1.5);
+  const SkinImage& img = *half.get_image();
+  EXPECT_EQ(img.width(), 7);
+  EXPECT_EQ(img.picture().width(), 10);
+  EXPECT_EQ(img.picture().height(), 3);
+  // Nearest neighbour: column d shows source column floor((d + 0.5) * 7 / 10).
+  const int src[] = {0, 1, 1, 2, 3, 3, 4, 5, 5, 6};
+  for (int d = 0; d < 10; ++d) EXPECT_EQ(img.picture().at(d, 0), gradient(7, 2).at(src[d], 0)) << d;
+  ImageRef none;
+  none.parse(L"0 0 0 0 7 2 7 2 s seven", f.skin_path(), 0.1);  // zooms to nothing
+  EXPECT_FALSE(none.get_image()->is_loaded());
+  // A zoom that would make a picture too large to keep fails it before anything is allocated.
+  LogRecorder log;
+  ImageRef huge;
+  huge.parse(L"0 0 0 0 7 2 7 2 s seven", f.skin_path(), 5000.0);
+  EXPECT_FALSE(huge.get_image()->is_loaded());
+  EXPECT_EQ(log.count(L"cannot be zoomed"), 1);
+}
+
+TEST(SkinImage, BlackAndWhiteMaskKeepsTheDestinationWhereBlack) {
+  SkinFolder f;
+  Surface pic(3, 1);
+  pic.at(0, 0) = 0x00FF0000;
+  pic.at(1, 0) = 0x0000FF00;
+  pic.at(2, 0) = 0x00123456;
+  Surface mask(3, 1, kWhite);
+  mask.at(1, 0) = 0;
+  f.write_png("m.bmp", pic);
+  f.write_bmp("m_1.bmp", mask);
+  f.write_png("m_8.bmp", Surface(3, 1, 0x00808080));  // ignored: the mask wins
+  ImageRef ref(f.skin_path(), L"m", true);
+  ASSERT_TRUE(ref.get_image()->is_loaded());
+  EXPECT_FALSE(ref.get_image()->alpha());
+  ASSERT_NE(ref.get_image()->mask(), nullptr);
+  EXPECT_EQ(row_of(drawn(ref, 3, 1, Point{0, 0}, Point{3, 1}), 0), (std::vector<Pixel>{0x00FF0000, kBlue, 0x00123456}));
+  EXPECT_FALSE(ref.is_transparent_at(Point{0, 0}, Point{0, 0}, Point{3, 1}));
+  EXPECT_TRUE(ref.is_transparent_at(Point{1, 0}, Point{0, 0}, Point{3, 1}));
+}
+
+TEST(SkinImage, AlphaMapBlendsExactly) {
+  SkinFolder f;
+  f.write_png("a.bmp", Surface(4, 1, kWhite));
+  Surface alpha(4, 1);
+  alpha.at(0, 0) = 0x00FFFFFF;
+  alpha.at(1, 0) = 0x00808080;
+  alpha.at(2, 0) = 0x00000000;
+  alpha.at(3, 0) = 0x00010101;
+  f.write_png("a_8.bmp", alpha);
+  ImageRef ref(f.skin_path(), L"a", true);
+  ASSERT_TRUE(ref.get_image()->alpha());
+  // (background * 256 + a * (picture - background)) >> 8 over black: 255 * a >> 8.
+  EXPECT_EQ(row_of(drawn(ref, 4, 1, Point{0, 0}, Point{4, 1}, 0), 0),
+            (std::vector<Pixel>{0x00FEFEFE, 0x007F7F7F, 0x00000000, 0x00000000}));
+  // Over white nothing changes, and the canvas keeps its top bytes.
+  EXPECT_EQ(row_of(drawn(ref, 4, 1, Point{0, 0}, Point{4, 1}, 0xAAFFFFFF), 0), std::vector<Pixel>(4, 0xAAFFFFFF));
+  // Hit testing: only an exactly black alpha pixel is transparent.
+  const bool transparent[] = {false, false, true, false};
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(ref.is_transparent_at(Point{x, 0}, Point{0, 0}, Point{4, 1}), transparent[x]) << x;
+  // A huge rectangle costs only the canvas area.
+  ImageRef first;
+  first.parse(L"0 0 0 0 1 1 1 1 s a", f.skin_path(), 1.0);
+  Surface s(3, 1, 0);
+  CanvasImpl impl(s, Point{0, 0}, Point{3, 1});
+  first.draw(Canvas(impl), Point{INT_MIN / 2, 0}, Point{INT_MAX, 1});
+  EXPECT_EQ(s.at(0, 0), 0x00FEFEFEu);
+}
+
+TEST(SkinImage, MaskOfAnotherSizeMasksOnlyWhereItOverlaps) {
+  SkinFolder f;
+  f.write_png("p.bmp", Surface(3, 1, 0x00FF0000));
+  f.write_png("p_1.bmp", Surface(1, 1, 0));  // covers only the first pixel: transparent there
+  LogRecorder log;
+  ImageRef ref(f.skin_path(), L"p", true);
+  EXPECT_EQ(row_of(drawn(ref, 3, 1, Point{0, 0}, Point{3, 1}), 0), (std::vector<Pixel>{kBlue, 0x00FF0000, 0x00FF0000}));
+  EXPECT_EQ(log.count(L"not the picture's size"), 1);
+}
+
+TEST(NineSlice, BordersShrinkEvenlyTheRightOneByTheLargerHalf) {
+  SkinFolder f;
+  const Surface pic = gradient(9, 9);
+  f.write_png("g.bmp", pic);
+  struct Case { const wchar_t* text; int width; std::vector<int> columns; } cases[] = {
+      {L"0 0 3 3 6 6 9 9 s g", 5, {0, 1, 2, 7, 8}},  // excess 1: left keeps 3, right 2
+      {L"0 0 3 3 6 6 9 9 s g", 4, {0, 1, 7, 8}},     // excess 2: 2 and 2
+      {L"0 0 3 3 6 6 9 9 s g", 1, {0}},              // excess 5: left 3 - 2 = 1, right 3 - 3 = 0
+      {L"0 0 0 0 6 6 9 9 s g", 1, {8}},              // excess 2 with no left: deficit moves right
+      {L"0 0 4 4 5 5 9 9 s g", 0, {}},
+  };
+  for (const auto& c : cases) {
+    ImageRef ref;
+    ref.parse(c.text, f.skin_path(), 1.0);
+    const Surface s = drawn(ref, 10, 9, Point{0, 0}, Point{c.width, 9});
+    std::vector<int> got;
+    for (int x = 0; x < c.width; ++x) got.push_back((platform::gfx::pixel_r(s.at(x, 0)) - 1) / 16);
+    EXPECT_EQ(got, c.columns) << platform::text::to_utf8(c.text) << " in " << c.width;
+    for (int x = c.width; x < 10; ++x) EXPECT_EQ(s.at(x, 0), kBlue);
+  }
+}
+
+TEST(NineSlice, TilesAreCutAndStretchedBandsScale) {
+  SkinFolder f;
+  f.write_png("t.bmp", gradient(4, 1));
+  ImageRef tile, stretch;
+  tile.parse(L"0 0 1 0 3 1 4 1 tile t", f.skin_path(), 1.0);
+  stretch.parse(L"0 0 1 0 3 1 4 1 stretch t", f.skin_path(), 1.0);
+  auto columns = [&](const ImageRef& r) {
+    std::vector<int> out;
+    const Surface s = drawn(r, 7, 1, Point{0, 0}, Point{7, 1});
+    for (int x = 0; x < 7; ++x) out.push_back((platform::gfx::pixel_r(s.at(x, 0)) - 1) / 16);
+    return out;
+  };
+  EXPECT_EQ(columns(tile), (std::vector<int>{0, 1, 2, 1, 2, 1, 3}));
+  EXPECT_EQ(columns(stretch), (std::vector<int>{0, 1, 1, 2, 2, 2, 3}));
+  // A tiled band reaching far beyond the canvas costs only the tiles that can be seen.
+  ImageRef one;
+  one.parse(L"0 0 0 0 1 1 1 1 tile t", f.skin_path(), 1.0);
+  const Surface far = drawn(one, 3, 2, Point{INT_MIN / 2, INT_MIN / 2}, Point{INT_MAX, INT_MAX});
+  EXPECT_EQ(far, Surface(3, 2, gradient(4, 1).at(0, 0)));
+}
+
+TEST(NineSlice, OnePixelCentreFillsTheMiddleAtAnyZoom) {
+  SkinFolder f;
+  const Surface pic = gradient(7, 7);
+  f.write_png("c.bmp", pic);
+  for (double zoom : {1.0, 2.0, 3.0}) {
+    ImageRef ref;
+    ref.parse(L"0 0 3 3 4 4 7 7 s c", f.skin_path(), zoom);
+    const int border = static_cast<int>(3 * zoom);
+    const Surface s = drawn(ref, 40, 40, Point{0, 0}, Point{40, 40});
+    for (int y = border; y < 40 - border; y += 5)
+      for (int x = border; x < 40 - border; x += 5) EXPECT_EQ(s.at(x, y), pic.at(3, 3)) << zoom << " " << x << "," << y;
+  }
+  // With a mask that hides the centre pixel, the middle shows the destination.
+  Surface mask(7, 7, kWhite);
+  mask.at(3, 3) = 0;
+  f.write_png("c_1.bmp", mask);
+  SkinFolder g;
+  g.write_png("c.bmp", pic);
+  g.write_png("c_1.bmp", mask);
+  ImageRef hidden;
+  hidden.parse(L"0 0 3 3 4 4 7 7 s c", g.skin_path(), 1.0);
+  EXPECT_EQ(drawn(hidden, 20, 20, Point{0, 0}, Point{20, 20}).at(10, 10), kBlue);
+}
+
+TEST(NineSlice, GoldenShrinkTileStretchAndMask) {
+  SkinFolder f;
+  f.write_png("g.bmp", gradient(9, 9));
+  Surface mask(9, 9, kWhite);
+  for (int i = 0; i < 9; ++i) mask.at(i, i) = 0;  // a transparent diagonal
+  f.write_png("m.bmp", gradient(9, 9));
+  f.write_png("m_1.bmp", mask);
+  ImageRef stretch, tile, masked, shrunk;
+  stretch.parse(L"0 0 2 3 6 5 9 9 s g", f.skin_path(), 1.0);
+  tile.parse(L"0 0 2 3 6 5 9 9 t g", f.skin_path(), 1.0);
+  masked.parse(L"0 0 2 3 6 5 9 9 t m", f.skin_path(), 2.0);
+  shrunk.parse(L"0 0 4 4 5 5 9 9 s g", f.skin_path(), 1.0);
+  Surface s(64, 48, 0x00203040);
+  CanvasImpl impl(s, Point{0, 0}, Point{64, 48});
+  Canvas canvas(impl);
+  stretch.draw(canvas, Point{1, 1}, Point{23, 17});
+  tile.draw(canvas, Point{26, 1}, Point{23, 17});
+  masked.draw(canvas, Point{1, 20}, Point{30, 27});
+  shrunk.draw(canvas, Point{34, 22}, Point{7, 5});
+  shrunk.draw(canvas, Point{44, 22}, Point{3, 9});
+  canvas.set_clip(Point{52, 20}, Point{8, 20});
+  tile.draw(canvas, Point{48, 18}, Point{20, 30});
+  EXPECT_TRUE(montaro::testing::matches_golden(s, "tests/ui/golden/nine_slice.png"));
+}
+
+TEST(HitTest, MapsThePointIntoTheSource) {
+  SkinFolder f;
+  f.write_png("h.bmp", gradient(4, 1));
+  Surface mask(4, 1, kWhite);
+  mask.at(1, 0) = 0;  // source column 1 is transparent
+  f.write_png("h_1.bmp", mask);
+  ImageRef stretch, tile;
+  stretch.parse(L"0 0 1 0 3 1 4 1 s h", f.skin_path(), 1.0);
+  tile.parse(L"0 0 1 0 3 1 4 1 t h", f.skin_path(), 1.0);
+  // Rectangle x 10..17: the left border is column 0, the right-most pixel maps to p4.x - 1.
+  struct Case { int x, y; bool stretch_transparent, tile_transparent; } cases[] = {
+      {9, 0, true, true},     // left of the rectangle
+      {18, 0, true, true},    // right of it
+      {10, 1, true, true},    // below it
+      {10, 0, false, false},  // source 0
+      {11, 0, true, true},    // offset equal to the border: source 1
+      {12, 0, true, false},   // stretch: 1 + 2 / 6 = 1; tile: 1 + 1 % 2 = 2
+      {13, 0, true, true},    // stretch: 1 + 4 / 6; tile: 1 + 2 % 2
+      {15, 0, false, true},   // stretch: 1 + 8 / 6 = 2; tile: 1 + 4 % 2 = 1
+      {17, 0, false, false},  // p4.x - 1 = 3
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(stretch.is_transparent_at(Point{c.x, c.y}, Point{10, 0}, Point{8, 1}), c.stretch_transparent) << c.x;
+    EXPECT_EQ(tile.is_transparent_at(Point{c.x, c.y}, Point{10, 0}, Point{8, 1}), c.tile_transparent) << c.x;
+  }
+  ImageRef plain(f.skin_path(), L"h", true);
+  plain.reset();
+  EXPECT_TRUE(plain.is_transparent_at(Point{0, 0}, Point{0, 0}, Point{4, 1}));  // empty reference
+  SkinFolder g;
+  g.write_png("h.bmp", gradient(4, 1));
+  ImageRef unmasked(g.skin_path(), L"h", true);
+  EXPECT_FALSE(unmasked.is_transparent_at(Point{1, 0}, Point{0, 0}, Point{4, 1}));
+  // Points whose source lies off the picture count as opaque.
+  ImageRef beyond;
+  beyond.parse(L"0 0 0 0 8 1 8 1 s h", f.skin_path(), 1.0);
+  EXPECT_FALSE(beyond.is_transparent_at(Point{7, 0}, Point{0, 0}, Point{8, 1}));
+  EXPECT_EQ(drawn(beyond, 8, 1, Point{0, 0}, Point{8, 1}).at(7, 0), kBlue);  // and are not drawn
+}
+
+TEST(MaskFileNames, Table) {
+  struct Case { const wchar_t* name; bool mask; } cases[] = {
+      {L"pin_1.bmp", true},      {L"pin_8.bmp", true},  {L"icons/pin_8.BMP", true}, {L"a_1", true},
+      {L"_1.bmp", false},        {L"pin_2.bmp", false}, {L"pin.bmp", false},        {L"x_1.d\\y.bmp", false},
+      {L"folder_1/pin.bmp", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_mask_file_name(c.name), c.mask) << platform::text::to_utf8(c.name);
+}
+
+TEST(PictureFiles, SkinPathsGoThroughThePathMacros) {
+  SkinFolder f;
+  f.write_png("skins/a/pic.bmp", gradient(2, 3));
+  montaro::testing::ScopedEnv module("MONTARO_MODULE_PATH", (f.path() / "montaro").string());
+  ImageRef ref(L"%app_path%\\skins\\a\\a.skin", L"pic", true);
+  ASSERT_TRUE(ref.get_image()->is_loaded());
+  EXPECT_EQ(ref.get_image()->picture(), gradient(2, 3));
+}
+
+TEST(ImageCache, ZoomsThatAreNotNumbersStayOrdered) {
+  SkinFolder f;
+  f.write_png("z.bmp", gradient(2, 2));
+  ImageRef a, b, c;
+  a.parse(L"0 0 0 0 2 2 2 2 s z", f.skin_path(), std::nan(""));
+  b.parse(L"0 0 0 0 2 2 2 2 s z", f.skin_path(), std::nan(""));
+  c.parse(L"0 0 0 0 2 2 2 2 s z", f.skin_path(), 1.0);
+  EXPECT_EQ(a.get_image(), b.get_image());
+  EXPECT_FALSE(a.get_image()->is_loaded());
+  EXPECT_TRUE(c.get_image()->is_loaded());
+  EXPECT_EQ(ImageRef::cached_pictures(), 2u);
+}

@@ -11,8 +11,9 @@
 #include "tools/skinc/SkinCompile.h"
 #include "tools/skinc/SkinSource.h"
 #include "tools/skinc/StoredZip.h"
+#include "ui/CompiledSkin.h"
+#include "ui/Font.h"
 #include "ui/SkinImage.h"
-#include "ui/SkinTexts.h"
 
 namespace skinc {
 
@@ -99,7 +100,7 @@ std::vector<PictureUse> check_texts(const Skin& skin, const std::string& file, D
         } else {
           pictures.push_back({image->name, v.line});
         }
-      } else if (v.type == ValueType::font && !skinner::parse_font_text(v.text)) {
+      } else if (v.type == ValueType::font && !skinner::parse_font_text(v.text, 1.0)) {
         diagnostics.error(file, v.line, "font " + quoted(v.key) + ": " + quoted(v.text) +
                                             " is not four integers and a face name");
       }
@@ -126,7 +127,7 @@ std::optional<std::vector<std::uint8_t>> compile_source(const std::string& xml, 
 
   std::vector<std::uint8_t> image = write_image(skin);
   std::wstring refused;
-  if (!skinner::SkinImage::create(image, from_utf8(file), refused)) {
+  if (!skinner::CompiledSkin::create(image, from_utf8(file), refused)) {
     diagnostics.error(file, 0, "internal error: the compiled skin fails the loader's check: " + to_utf8(refused));
     return std::nullopt;
   }
@@ -188,7 +189,7 @@ std::optional<std::string> dump_skin(const std::vector<std::uint8_t>& file, cons
     return std::nullopt;
   }
   std::wstring refused;
-  const auto image = skinner::SkinImage::create(std::move(*bytes), from_utf8(name), refused);
+  const auto image = skinner::CompiledSkin::create(std::move(*bytes), from_utf8(name), refused);
   if (!image) {
     error = to_utf8(refused);
     return std::nullopt;

@@ -12,7 +12,7 @@ namespace skinc {
 using platform::gfx::Size;
 using platform::text::from_utf8;
 using skinner::Offset;
-using skinner::SkinImage;
+using skinner::CompiledSkin;
 
 namespace {
 
@@ -48,7 +48,6 @@ class LintHost : public skinner::SkinHost {
   Size screen_size() const override { return m_screen; }
   Size work_area_size() const override { return default_work_area(m_screen); }
   bool is_smartphone() const override { return m_smartphone; }
-  void log(std::wstring_view) override {}
   void reload_forms(skinner::Properties&) override {}
 
  private:
@@ -60,7 +59,7 @@ std::string screen_text(Size s) { return std::to_string(s.width) + " x " + std::
 
 class Linter {
  public:
-  Linter(const SkinImage& image, const std::vector<std::uint8_t>& bytes, const std::string& file, const NameList& names,
+  Linter(const CompiledSkin& image, const std::vector<std::uint8_t>& bytes, const std::string& file, const NameList& names,
          const LintOptions& options, Diagnostics& d)
       : m_image(image), m_bytes(bytes), m_file(file), m_names(names), m_options(options), m_d(d),
         m_host({0, 0}, false), m_skin(m_host, bytes, from_utf8(file), L"", {0, 0}) {}
@@ -78,7 +77,7 @@ class Linter {
   void check_variants(const std::wstring& requested);
   void check_fits();
 
-  const SkinImage& m_image;
+  const CompiledSkin& m_image;
   const std::vector<std::uint8_t>& m_bytes;
   const std::string& m_file;
   const NameList& m_names;
@@ -272,7 +271,7 @@ bool parse_name_list(std::string_view text, const std::string& file, NameList& o
 void lint_skin(const std::vector<std::uint8_t>& image, const std::string& file, const NameList& names,
                const LintOptions& options, Diagnostics& diagnostics) {
   std::wstring refused;
-  const auto checked = SkinImage::create(image, from_utf8(file), refused);
+  const auto checked = CompiledSkin::create(image, from_utf8(file), refused);
   if (!checked) {
     diagnostics.error(file, 0, platform::text::to_utf8(refused));
     return;

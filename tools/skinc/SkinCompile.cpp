@@ -414,7 +414,7 @@ std::vector<std::uint8_t> Writer::run() {
 
 class Reader {
  public:
-  explicit Reader(const skinner::SkinImage& image) : m_image(image) {}
+  explicit Reader(const skinner::CompiledSkin& image) : m_image(image) {}
   bool run(Skin& out, std::string& error);
 
  private:
@@ -422,7 +422,7 @@ class Reader {
   bool read_object(Offset node, Object& out, const std::string& what);
   std::vector<Offset> sorted_tree(Offset root) const;
 
-  const skinner::SkinImage& m_image;
+  const skinner::CompiledSkin& m_image;
   std::string m_error;
 };
 
@@ -548,7 +548,7 @@ void check_skin(const Skin& skin, const std::string& file, Diagnostics& diagnost
 
 std::vector<std::uint8_t> write_image(const Skin& skin) { return Writer(skin).run(); }
 
-bool read_image(const skinner::SkinImage& image, Skin& out, std::string& error) {
+bool read_image(const skinner::CompiledSkin& image, Skin& out, std::string& error) {
   return Reader(image).run(out, error);
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tools/skinc/SkinModel.h"
-#include "ui/SkinImage.h"
+#include "ui/CompiledSkin.h"
 
 namespace skinc {
 
@@ -23,6 +23,6 @@ std::vector<std::uint8_t> write_image(const Skin& skin);
 
 // The model of a checked image (kinds, forms and values in name order, controls in creation
 // order). False, with `error` set, when the image holds a text that a source cannot express.
-bool read_image(const skinner::SkinImage& image, Skin& out, std::string& error);
+bool read_image(const skinner::CompiledSkin& image, Skin& out, std::string& error);
 
 }  // namespace skinc

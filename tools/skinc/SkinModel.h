@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ui/SkinFormat.h"
-#include "ui/SkinImage.h"
+#include "ui/CompiledSkin.h"
 
 namespace skinc {
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <system_error>
 
+#include "base/Path.h"
 #include "platform/text/Text.h"
 #include "tools/skinc/Lint.h"
 #include "tools/skinc/SkinCompile.h"
@@ -13,6 +14,7 @@
 #include "tools/skinc/StoredZip.h"
 #include "ui/CompiledSkin.h"
 #include "ui/Font.h"
+#include "ui/PictureFiles.h"
 #include "ui/SkinImage.h"
 
 namespace skinc {
@@ -22,62 +24,21 @@ using platform::text::from_utf8;
 using platform::text::to_utf8;
 
 std::optional<std::vector<std::uint8_t>> read_file(const fs::path& path, std::string& error) {
-  std::error_code ec;
-  const std::uintmax_t size = fs::file_size(path, ec);
-  if (ec) {
-    error = path.string() + ": cannot read: " + ec.message();
-    return std::nullopt;
-  }
-  if (size > max_input_size) {
-    error = path.string() + ": too large (" + std::to_string(size) + " bytes)";
-    return std::nullopt;
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-    error = path.string() + ": cannot read";
-    return std::nullopt;
-  }
+  std::string why;
+  auto bytes = skinner::read_file_bytes(path, max_input_size, why);
+  if (!bytes) error = path.string() + ": " + why;
   return bytes;
 }
 
 namespace {
 
-bool equal_ignoring_ascii_case(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
-
-// The file that a picture name (folders split by '/' or '\') names below `folder`, matched
-// without regard to case as the device's file system did; answers its relative path.
+// The path of a picture file below `folder` relative to it, as found there (names are matched
+// without regard to case, and never lead out of the folder).
 std::optional<std::string> find_picture_file(const fs::path& folder, const std::wstring& name) {
-  std::string wanted = to_utf8(name);
-  std::replace(wanted.begin(), wanted.end(), '\\', '/');
-  fs::path at = folder;
-  std::string relative;
-  std::size_t start = 0;
-  while (start <= wanted.size()) {
-    const std::size_t slash = std::min(wanted.find('/', start), wanted.size());
-    const std::string part = wanted.substr(start, slash - start);
-    std::error_code ec;
-    std::optional<std::string> match;
-    for (fs::directory_iterator it(at, ec), end; !ec && it != end; it.increment(ec)) {
-      const std::string entry = it->path().filename().string();
-      if (equal_ignoring_ascii_case(entry, part)) {
-        match = entry;
-        break;
-      }
-    }
-    if (!match) return std::nullopt;
-    at /= *match;
-    relative += (relative.empty() ? "" : "/") + *match;
-    start = slash + 1;
-  }
-  std::error_code ec;
-  if (!fs::is_regular_file(at, ec)) return std::nullopt;
-  return relative;
+  std::string why;
+  const auto found = skinner::find_in_folder(folder, name, why);
+  if (!found) return std::nullopt;
+  return found->lexically_relative(folder).generic_string();
 }
 
 struct PictureUse {
@@ -175,8 +136,7 @@ std::optional<std::vector<std::uint8_t>> compile_source(const std::string& xml, 
 std::optional<std::vector<std::uint8_t>> skin_image_of(const std::vector<std::uint8_t>& file, std::string& error) {
   if (!looks_like_zip(file)) return file;
   for (ZipEntry& e : read_stored_zip(file)) {
-    const std::string ext = fs::path(e.name).extension().string();
-    if (equal_ignoring_ascii_case(ext, ".skin")) return std::move(e.data);
+    if (liba::is_same_path(liba::get_extension(platform::text::from_cp1252(e.name)), L"skin")) return std::move(e.data);
   }
   error = "the archive holds no stored entry with the extension \"skin\"";
   return std::nullopt;

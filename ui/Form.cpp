@@ -239,6 +239,14 @@ void Form::show_modal() {
   broadcast_settings_change();
 }
 
+void reload_forms_of(const Properties& properties) {
+  // A reload may create or delete forms: walk a copy and skip the ones that went.
+  const std::vector<Form*> forms = form_list();
+  for (Form* f : forms)
+    if (std::find(form_list().begin(), form_list().end(), f) != form_list().end() && &f->properties() == &properties)
+      f->load();
+}
+
 void Form::run_message_loop(Form& form) {
   std::optional<ModalDisabler> disabler;
   if (form.m_parent) disabler.emplace(form);

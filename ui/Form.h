@@ -97,4 +97,8 @@ class Form : public FormImplHolder, public Container {
   std::set<ImageKey> m_reported;
 };
 
+// Loads again, in creation order, every form that reads its skin through `properties` (what a
+// skin host does when the skin or the language changed).
+void reload_forms_of(const Properties& properties);
+
 }  // namespace skinner

@@ -26,24 +26,10 @@ void say(std::wstring_view line) {
   std::fwrite(octets.data(), 1, octets.size(), stderr);
 }
 
-// Skins are shown untranslated: the dictionary is empty and reads no language files.
-class EmptyDictionary : public skinner::Translator {
- public:
-  explicit EmptyDictionary(std::wstring suffix) : m_suffix(std::move(suffix)) {}
-  bool load(const std::wstring&) override { return false; }
-  const std::wstring* find(const std::wstring&) const override { return nullptr; }
-  std::size_t size() const override { return 0; }
-  void for_each(const std::function<void(const std::wstring&, const std::wstring&)>&) const override {}
-  const std::wstring& suffix() const override { return m_suffix; }
-
- private:
-  std::wstring m_suffix;
-};
-
 class ViewHost : public skinner::SkinHost {
  public:
   std::unique_ptr<skinner::Translator> make_translator(const std::wstring& suffix) override {
-    return std::make_unique<EmptyDictionary>(suffix);
+    return std::make_unique<skinner::EmptyTranslator>(suffix);  // shown untranslated
   }
   platform::gfx::Size screen_size() const override { return pw::screen_size(); }
   platform::gfx::Size work_area_size() const override {

@@ -140,7 +140,6 @@ void Form::update_position() {
   }
   move_window(position, size);
   Container::set_bounds(Point{}, size);
-  m_placement_dirty = false;
 }
 
 std::uintptr_t Form::set_timer(double seconds) {

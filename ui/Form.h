@@ -87,7 +87,6 @@ class Form : public FormImplHolder, public Container {
   static void run_message_loop(Form& form);
 
   FontRef m_default_font;
-  bool m_placement_dirty = true;
   bool m_modal = false;
   Form* m_parent;
   Control* m_menu_main = nullptr;

@@ -87,6 +87,27 @@ TEST_F(ContainerTest, ChildrenAreMadeInSkinOrderAndTypesWithoutAMakerAreSkipped)
   EXPECT_EQ(form->design_size(), (Point{240, 100}));
 }
 
+TEST_F(ContainerTest, TheTestSkinsMainFormMakesItsButtonsAndFramesInOrder) {
+  for (const wchar_t* type : {L"Button", L"Frame"})
+    skinner::register_skin_control_type(type, [this](Container& owner, const std::wstring& name) {
+      return std::make_unique<Probe>(owner, name, &journal);
+    });
+  auto skin = skinner::Properties::create(host, (test_skins_dir() / "test.skin").wstring(), host.screen);
+  ASSERT_TRUE(skin && skin->has_skin());
+  {
+    Form form(nullptr, *skin, L"Main", &owner);
+    form.load();
+    std::vector<std::wstring> names;
+    for (auto* c : form.children()) names.push_back(c->name() + L" " + c->kind_path());
+    // "MapView" is of a type nothing makes.
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"btnStart Button", L"btnMenu ButtonSoft", L"frmSpeed Frame",
+                                                 L"frmEmpty Frame"}));
+    EXPECT_EQ(form.find_control(L"btnStart")->design_position(), (Point{8, 200}));
+    EXPECT_EQ(form.design_size(), (Point{240, 266}));
+  }
+  for (const wchar_t* type : {L"Button", L"Frame"}) skinner::register_skin_control_type(type, {});
+}
+
 TEST_F(ContainerTest, AnchorsPlaceChildrenForEveryMode) {
   auto form = make(L"Layout");
   struct Case {

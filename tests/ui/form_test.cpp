@@ -167,6 +167,36 @@ TEST_F(FormsTest, ThePointerCaptureLastsWhileAButtonIsDownAndALostCaptureRelease
   EXPECT_EQ(taps[1], L"big:down 20,20 double");
 }
 
+TEST_F(FormsTest, AHeldPressOverAControlThatWantsGesturesBecomesAContextPressAndRelease) {
+  auto form = make(nullptr, L"Main");
+  class Gestures : public Probe {
+   public:
+    using Probe::Probe;
+    bool wants_gestures() const override { return true; }
+  };
+  Gestures held(*form, L"", &journal, skinner::Control::without_kind);
+  held.set_design(Point{150, 150}, Point{40, 40});
+  form->invalidate_rect(Point{}, form->window_size());
+  driver.run_until_idle();
+  take();
+  const Point origin = form->window_position();
+  // Over a control without the wish a press is an ordinary one.
+  driver.pointer_down(origin + Point{20, 20});
+  driver.pointer_up(origin + Point{20, 20});
+  driver.run_until_idle();
+  EXPECT_EQ(take(L"big:"), (Journal{L"big:down 20,20", L"big:up 20,20"}));
+  // Held still over one with the wish: the recogniser decides, and the control sees a context
+  // press and release and nothing else.
+  driver.advance(2000);
+  driver.pointer_down(origin + Point{160, 160});
+  driver.step([&] { driver.advance(600); });  // the recogniser waits: time passes
+  driver.run_until_idle();
+  EXPECT_EQ(driver.steps_left(), 0u);
+  driver.pointer_up(origin + Point{160, 160});
+  driver.run_until_idle();
+  EXPECT_EQ(take(L":"), (Journal{L":context-down 160,160", L":context-up 160,160"}));
+}
+
 TEST_F(FormsTest, TimersGetIdsFromOneCounterAndNeverTheSameTwice) {
   auto a = make(nullptr, L"Placed");
   auto b = make(nullptr, L"Dialog");

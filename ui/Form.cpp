@@ -48,6 +48,56 @@ Form::Form(Form* parent, Properties& properties, const std::wstring& name, Liste
   form_list().push_back(this);
 }
 
+Form::Form(std::unique_ptr<FormImpl> impl, Form* parent, Properties& properties, const std::wstring& name,
+           Listener* owner)
+    : FormImplHolder(std::move(impl)), Container(*this, properties, name, owner), m_parent(parent) {
+  m_impl->set_form(this);
+  form_list().push_back(this);
+}
+
+namespace {
+
+// The drop-down's window: a child tool window of the parent, placed at the screen point, detached
+// to top level once the form wraps it.
+Hwnd make_combo_window(Form& parent, Point point, Point size) {
+  const Point screen = pw::client_to_screen(parent.window(), point);
+  pw::CreateParams params;
+  params.ex_style = pw::WS_EX_TOOLWINDOW;
+  params.class_name = pw::static_class;
+  params.style = pw::WS_CHILD;
+  params.x = screen.x;
+  params.y = screen.y;
+  params.width = size.x;
+  params.height = size.y;
+  params.parent = parent.window();
+  return pw::create_window(params);
+}
+
+}  // namespace
+
+FormCombo::FormCombo(Form& parent, Properties& properties, const std::wstring& name, Listener* owner, Point point,
+                     Point size)
+    : Form(std::make_unique<FormImpl>(make_combo_window(parent, point, size), true), &parent, properties, name,
+           owner) {
+  keep_placement();
+  const Hwnd hwnd = window();
+  const platform::gfx::Rect placed = pw::get_window_rect(hwnd);
+  pw::set_focus(hwnd);
+  pw::set_parent(hwnd, Hwnd{});
+  // It was placed at the screen point in its parent's coordinates; at top level that point is on
+  // the screen, where the drop-down belongs.
+  const Point screen = pw::client_to_screen(parent.window(), point);
+  pw::move_window(hwnd, screen.x, screen.y, placed.width(), placed.height(), true);
+  pw::set_capture(hwnd);
+  pw::show_window(hwnd, true);
+}
+
+bool FormCombo::can_close() {
+  pw::set_focus(parent()->window());
+  on_popup_closed(nullptr);
+  return true;
+}
+
 Form::~Form() {
   std::erase(form_list(), this);
   if (g_current_modal == this) g_current_modal = nullptr;
@@ -60,7 +110,7 @@ const std::vector<Form*>& Form::all_forms() { return form_list(); }
 Form* Form::current_modal() { return g_current_modal; }
 
 Hwnd Form::window() const { return m_impl->window(); }
-bool Form::has_window() const { return static_cast<bool>(m_impl->window()); }
+bool Form::has_window() const { return static_cast<bool>(m_impl->window()); }  // cleared when it is destroyed
 
 void Form::on_copy_data(const std::wstring& text) {
   (void)text;
@@ -113,18 +163,23 @@ void Form::update_position() {
   Point position = window_position();
   Point size = point_max(window_size(), needed);
   const WorkArea work = get_work_area(true);
+  const bool maximised = m_start_position >= 3 && m_start_position <= 5;
+  // A fixed placement keeps the window's place and a size of at least the needed one (which the
+  // size above already is); centred forms are centred again only while the placement is dirty.
+  const bool fixed = !maximised && m_keep_placement != 0;
+  const bool keep_centred = fixed && !m_placement_dirty;
   switch (m_start_position) {
     case 0:
-      size = needed;
-      position = properties().get_point(section(), name(), name(), L"Position", Point{});
+      if (!fixed) {
+        size = needed;
+        position = properties().get_point(section(), name(), name(), L"Position", Point{});
+      }
       break;
     case 1:
-      size = needed;
-      position = centred(work.origin, work.size, size);
-      break;
     case 2:
+      if (keep_centred) break;
       size = needed;
-      if (m_parent)
+      if (m_start_position == 2 && m_parent)
         position = centred(m_parent->window_position(), m_parent->window_size(), size);
       else
         position = centred(work.origin, work.size, size);
@@ -140,6 +195,7 @@ void Form::update_position() {
   }
   move_window(position, size);
   Container::set_bounds(Point{}, size);
+  m_placement_dirty = false;
 }
 
 std::uintptr_t Form::set_timer(double seconds) {
@@ -184,6 +240,10 @@ void Form::message_box(const std::wstring& caption, const std::wstring& text) {
 }
 
 void Form::close() {
+  if (m_impl->popup()) {
+    pw::post_message(window(), pw::WM_CAPTURECHANGED, 0, 0);
+    return;
+  }
   write_log(L"Form WM_CLOSE sent\n");
   pw::send_message(window(), pw::WM_CLOSE, 0, 0);
 }

@@ -83,10 +83,19 @@ class Form : public FormImplHolder, public Container {
   static const std::vector<Form*>& all_forms();
   static Form* current_modal();
 
+ protected:
+  // A form over a window wrapper made by the caller (the drop-down's).
+  Form(std::unique_ptr<FormImpl> impl, Form* parent, Properties& properties, const std::wstring& name,
+       Listener* owner);
+  // While raised, update_position keeps the window's place and size (see the start positions).
+  void keep_placement() { ++m_keep_placement; }
+
  private:
   static void run_message_loop(Form& form);
 
   FontRef m_default_font;
+  bool m_placement_dirty = true;
+  std::int32_t m_keep_placement = 0;
   bool m_modal = false;
   Form* m_parent;
   Control* m_menu_main = nullptr;
@@ -94,6 +103,17 @@ class Form : public FormImplHolder, public Container {
   std::int32_t m_start_position = 0;
   bool m_loading = false;
   std::set<ImageKey> m_reported;
+};
+
+// The pop-up of a drop-down list: a tool window at a point of its parent form, holding the pointer
+// capture while it is open and closing (its window destroyed) when it loses it: a press outside
+// it, or close(). On closing it gives the keyboard focus back to the parent and raises
+// on_popup_closed, with no sender, to its owner listener.
+class FormCombo : public Form {
+ public:
+  // `point` is in the parent's client coordinates.
+  FormCombo(Form& parent, Properties& properties, const std::wstring& name, Listener* owner, Point point, Point size);
+  bool can_close() override;
 };
 
 // Loads again, in creation order, every form that reads its skin through `properties` (what a

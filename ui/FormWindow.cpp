@@ -60,6 +60,12 @@ FormImpl::FormImpl(Form* parent, bool popup, bool visible)
   attach(hwnd);
 }
 
+FormImpl::FormImpl(Hwnd existing, bool popup)
+    : m_menu_style(choose_menu_style()), m_flicker(read_flicker_setting()), m_popup(popup) {
+  if (g_menu_factory) m_menu = g_menu_factory(m_menu_style);
+  attach(existing);
+}
+
 FormImpl::~FormImpl() {
   const Hwnd hwnd = window();
   detach();
@@ -294,6 +300,12 @@ LResult FormImpl::on_message(MessageId message, WParam wparam, LParam lparam, bo
         m_button_down[b] = false;
         form.Container::on_pointer_up(b, m_last_up_point, m_button_double[b]);
       }
+      if (m_popup && Hwnd::from_lparam(lparam) != window()) {
+        // Losing the capture closes a drop-down: its answer does not matter.
+        (void)form.can_close();
+        pw::destroy_window(window());
+        return 0;
+      }
       break;
     case pw::WM_KEYCHAR_MERGE: {
       if (smartphone) break;
@@ -345,6 +357,10 @@ ModalDisabler::~ModalDisabler() {
     if (std::find(m_disabled.begin(), m_disabled.end(), f) != m_disabled.end()) pw::enable_window(f->window(), true);
   Form* parent = m_form->parent();
   if (parent && pw::is_visible(parent->window())) parent->bring_to_front();
+}
+
+void show_input_panel(Form& form, bool up) {
+  if (!is_smartphone()) pw::set_input_panel(form.window(), up);
 }
 
 void broadcast_settings_change() {

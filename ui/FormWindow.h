@@ -59,6 +59,8 @@ class FormImpl : public ControlSubclass {
  public:
   // Creates the form's window (pop-up style with a parent) and hooks it.
   FormImpl(Form* parent, bool popup, bool visible);
+  // Wraps a window that exists already (a drop-down's) and hooks it.
+  FormImpl(Hwnd existing, bool popup);
   ~FormImpl() override;
 
   // The window procedure; the form must be set before messages are served.
@@ -117,6 +119,9 @@ class ModalDisabler {
   Form* m_form;
   std::vector<Form*> m_disabled;
 };
+
+// On Pocket PC raises (up) or lowers the input panel for the form's window; nothing on Smartphone.
+void show_input_panel(Form& form, bool up);
 
 // Sends WM_WININICHANGE (input panel) to every form, in creation order: each places itself again.
 void broadcast_settings_change();

@@ -257,6 +257,31 @@ TEST_F(ContainerTest, KeysGoToTheFocusedControlFirstThenMoveTheFocus) {
   EXPECT_FALSE(empty->on_key_down(skinner::key::down));
 }
 
+TEST_F(ContainerTest, ShiftTabMovesBackAndTabWithControlOrAltMovesNothing) {
+  auto form = make(L"Tabs");
+  form->set_active(true);  // "b"
+  struct Case {
+    unsigned modifier;
+    bool answer;
+    const wchar_t* focused;
+  };
+  const Case cases[] = {
+      {pw::vk::shift, false, L"a"},  // backward from the first wraps to the last
+      {pw::vk::control, false, L"a"},
+      {pw::vk::alt, false, L"a"},
+  };
+  for (const auto& c : cases) {
+    driver.key_down(c.modifier);
+    driver.run_until_idle();
+    EXPECT_EQ(form->on_key_down(skinner::key::tab), c.answer) << c.modifier;
+    EXPECT_EQ(form->focused()->name(), c.focused) << c.modifier;
+    driver.key_up(c.modifier);
+    driver.run_until_idle();
+  }
+  EXPECT_FALSE(form->on_key_down(skinner::key::tab));  // "a" is the last: plain Tab wraps to "b"
+  EXPECT_EQ(form->focused()->name(), L"b");
+}
+
 TEST_F(ContainerTest, PressesGoToTheTopMostChildAndTheCaptureSpansAllButtons) {
   auto form = make(L"Stack");
   form->Container::set_bounds(Point{}, Point{240, 100});

@@ -43,6 +43,10 @@ const char* const forms_skin = R"(
     <pair key="Size" x="100" y="50"/>
     <int key="StartPosition">1</int>
   </form>
+  <form name="Dropdown">
+    <pair key="Position" x="1" y="1"/>
+    <control name="list" type="Probe"><pair key="Size" x="100" y="80"/></control>
+  </form>
   <form name="Lonely">
     <pair key="Size" x="50" y="50"/>
     <control name="ghost" type="Probe"/>
@@ -197,6 +201,43 @@ TEST_F(FormsTest, AHeldPressOverAControlThatWantsGesturesBecomesAContextPressAnd
   EXPECT_EQ(take(L":"), (Journal{L":context-down 160,160", L":context-up 160,160"}));
 }
 
+TEST_F(FormsTest, ADropDownKeepsItsPlaceAndClosesWhenItLosesTheCapture) {
+  auto main = make(nullptr, L"Main");
+  driver.run_until_idle();
+  const Point at = pw::client_to_screen(main->window(), Point{10, 20});
+  struct Case {
+    const char* how;
+    std::function<void(skinner::FormCombo&)> close;
+  };
+  const Case cases[] = {
+      {"a press outside, over a control of the form below", [&](skinner::FormCombo&) { driver.tap(Point{100, 40}); }},
+      {"close", [](skinner::FormCombo& combo) { combo.close(); }},
+  };
+  for (const auto& c : cases) {
+    owner.journal.clear();
+    skinner::FormCombo combo(*main, *properties, L"Dropdown", &owner, Point{10, 20}, Point{120, 60});
+    combo.load();
+    driver.run_until_idle();
+    // Its start position 0 and skin "Position" do not move or size it.
+    EXPECT_EQ(combo.window_position(), at) << c.how;
+    EXPECT_EQ(combo.window_size(), (Point{120, 60})) << c.how;
+    EXPECT_EQ(pw::get_capture(), combo.window());
+    EXPECT_EQ(pw::get_parent(combo.window()), pw::Hwnd{});
+    // A press inside reaches its list.
+    take();
+    driver.tap(at + Point{5, 5});
+    driver.run_until_idle();
+    EXPECT_EQ(take(L"list:down").size(), 1u) << c.how;
+    EXPECT_TRUE(combo.has_window());
+    c.close(combo);
+    driver.run_until_idle();
+    EXPECT_FALSE(combo.has_window()) << c.how;
+    EXPECT_EQ(std::count(owner.journal.begin(), owner.journal.end(), L"popup-closed -"), 1) << c.how;
+    EXPECT_EQ(pw::get_focus(), main->window()) << c.how;
+    EXPECT_EQ(take(L"big:down"), Journal{}) << c.how;  // the press outside never reached the form below
+  }
+}
+
 TEST_F(FormsTest, TimersGetIdsFromOneCounterAndNeverTheSameTwice) {
   auto a = make(nullptr, L"Placed");
   auto b = make(nullptr, L"Dialog");
@@ -281,6 +322,8 @@ TEST_F(FormsTest, AFormShownModallyAgainIsVisibleAgain) {
   driver.step([&] { main->close(); });
   main->show_modal();
   EXPECT_FALSE(pw::is_visible(main->window()));
+  EXPECT_EQ(host.lines_starting(L"Form WM_CLOSE sent\n").size(), 1u);
+  EXPECT_EQ(host.lines_starting(L"WM_CLOSE received\n").size(), 1u);
   driver.step([&] {
     EXPECT_TRUE(pw::is_visible(main->window()));
     main->close();
@@ -352,6 +395,47 @@ TEST_F(FormsTest, ScreenChangesRaiseTheResolutionCommand) {
   pw::send_message(form->window(), pw::WM_SETTINGS_CHANGED, pw::SETTINGS_WORK_AREA, 0);
   pw::send_message(form->window(), pw::WM_WININICHANGE, pw::SETTINGS_INPUT_PANEL, 0);
   EXPECT_EQ(owner.journal, (Journal{L"command #ScreenResolution#", L"command #ScreenResolution#"}));
+}
+
+class FakeMenu : public skinner::MenuManagerImpl {
+ public:
+  explicit FakeMenu(Journal* journal) : m_journal(journal) {}
+  void update(Form&) override { m_journal->push_back(L"update"); }
+  void invalidate() override { m_journal->push_back(L"invalidate"); }
+  void on_command(Form&, pw::WParam w, pw::LParam) override { m_journal->push_back(L"command " + std::to_wstring(w)); }
+  void on_init_menu_popup(Form&, pw::WParam w, pw::LParam) override {
+    m_journal->push_back(L"popup " + std::to_wstring(w));
+  }
+  void on_hotkey(Form&, pw::WParam w, pw::LParam) override { m_journal->push_back(L"hotkey " + std::to_wstring(w)); }
+
+ private:
+  Journal* m_journal;
+};
+
+TEST_F(FormsTest, TheWindowPassesMenuMessagesToItsManagerAndUpdatesItAfterMessages) {
+  Journal menu;
+  std::vector<skinner::MenuStyle> made;
+  skinner::set_menu_manager_factory([&](skinner::MenuStyle style) {
+    made.push_back(style);
+    return std::make_unique<FakeMenu>(&menu);
+  });
+  auto form = make(nullptr, L"Main");
+  skinner::set_menu_manager_factory({});
+  EXPECT_EQ(made, (std::vector<skinner::MenuStyle>{skinner::MenuStyle::pocket_soft_keys}));
+  EXPECT_EQ(menu, (Journal{L"invalidate", L"update"}));  // the load rebuilds the menu
+  menu.clear();
+  driver.run_until_idle();
+  pw::send_message(form->window(), pw::WM_COMMAND, 5, 0);
+  EXPECT_EQ(menu, (Journal{L"command 5"}));  // no menu-bar control: no update
+  Probe bar(*form, L"", nullptr, skinner::Control::without_kind);
+  form->register_menu_main(bar);
+  menu.clear();
+  pw::send_message(form->window(), pw::WM_INITMENUPOPUP, 7, 0);
+  pw::send_message(form->window(), pw::WM_HOTKEY, 8, 0);
+  pw::send_message(form->window(), pw::WM_ERASEBKGND, 0, 0);  // marked: no update after it
+  pw::send_message(form->window(), pw::WM_TIMER, 999, 0);
+  EXPECT_EQ(menu, (Journal{L"popup 7", L"update", L"hotkey 8", L"update", L"update"}));
+  form->unregister_menu_main(bar);
 }
 
 TEST_F(FormsTest, MenuMainRegistration) {

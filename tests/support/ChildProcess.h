@@ -1,0 +1,143 @@
+// A real child process for tests of what happens between processes (single instance, fatal
+// report): started from an argument vector, with its standard input and output as pipes, so a
+// test can drive it line by line and read what it reports.
+#pragma once
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <string_view>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace montaro::testing {
+
+class ChildProcess {
+ public:
+  // Starts argv[0] (a path) with the current environment. nullopt when it cannot be started.
+  static std::optional<ChildProcess> start(const std::vector<std::string>& argv) {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) return std::nullopt;
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+      ::close(in[0]);
+      ::close(in[1]);
+      return std::nullopt;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    if (rc != 0) {
+      ::close(in[1]);
+      ::close(out[0]);
+      return std::nullopt;
+    }
+    return ChildProcess(pid, in[1], out[0]);
+  }
+
+  ChildProcess(ChildProcess&& o) noexcept
+      : m_pid(std::exchange(o.m_pid, -1)), m_in(std::exchange(o.m_in, -1)), m_out(std::exchange(o.m_out, -1)),
+        m_buffer(std::move(o.m_buffer)) {}
+  ChildProcess& operator=(ChildProcess&&) = delete;
+  ChildProcess(const ChildProcess&) = delete;
+  ~ChildProcess() {
+    if (m_pid > 0) {
+      ::kill(m_pid, SIGKILL);
+      wait();
+    }
+    close_stdin();
+    if (m_out >= 0) ::close(m_out);
+  }
+
+  pid_t pid() const { return m_pid; }
+
+  bool write_line(std::string_view line) {
+    std::string text(line);
+    text += '\n';
+    std::size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = ::write(m_in, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  void close_stdin() {
+    if (m_in >= 0) ::close(m_in);
+    m_in = -1;
+  }
+
+  // The next line the child writes (without its '\n'); nullopt at end of output or when none comes
+  // within `timeout_ms` (a generous bound that only turns a hang into a failure).
+  std::optional<std::string> read_line(int timeout_ms = 30000) {
+    for (;;) {
+      if (const std::size_t end = m_buffer.find('\n'); end != std::string::npos) {
+        std::string line = m_buffer.substr(0, end);
+        m_buffer.erase(0, end + 1);
+        return line;
+      }
+      if (!fill(timeout_ms)) return std::nullopt;
+    }
+  }
+
+  // True when the child has written nothing that is not yet read (it may still write later).
+  bool nothing_written() {
+    pollfd p{m_out, POLLIN, 0};
+    return m_buffer.empty() && ::poll(&p, 1, 0) == 0;
+  }
+
+  // Waits for the end of the child: its exit status, or 128 + the signal that ended it.
+  int wait() {
+    if (m_pid <= 0) return m_status;
+    int status = 0;
+    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    m_pid = -1;
+    m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return m_status;
+  }
+
+ private:
+  ChildProcess(pid_t pid, int in, int out) : m_pid(pid), m_in(in), m_out(out) {}
+
+  bool fill(int timeout_ms) {
+    pollfd p{m_out, POLLIN, 0};
+    int r;
+    while ((r = ::poll(&p, 1, timeout_ms)) < 0 && errno == EINTR) {
+    }
+    if (r <= 0) return false;
+    char chunk[512];
+    ssize_t n;
+    while ((n = ::read(m_out, chunk, sizeof chunk)) < 0 && errno == EINTR) {
+    }
+    if (n <= 0) return false;
+    m_buffer.append(chunk, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  pid_t m_pid = -1;
+  int m_in = -1;
+  int m_out = -1;
+  int m_status = -1;
+  std::string m_buffer;
+};
+
+}  // namespace montaro::testing

@@ -10,14 +10,9 @@ namespace {
 constexpr wchar_t store_name[] = L"SMS";
 
 liba::DateTime to_date_time(const platform::LocalTime& t) {
-  liba::SystemTime fields;
-  fields.year = static_cast<std::uint16_t>(t.year);
-  fields.month = static_cast<std::uint16_t>(t.month);
-  fields.day = static_cast<std::uint16_t>(t.day);
-  fields.hour = static_cast<std::uint16_t>(t.hour);
-  fields.minute = static_cast<std::uint16_t>(t.minute);
-  fields.second = static_cast<std::uint16_t>(t.second);
-  return liba::DateTime(fields);
+  liba::DateTime value;
+  if (!value.set_date(t.year, t.month, t.day) || !value.set_time(t.hour, t.minute, t.second)) return {};
+  return value;
 }
 
 }  // namespace

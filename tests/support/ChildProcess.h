@@ -5,13 +5,16 @@
 
 #include <cerrno>
 #include <csignal>
+#include <chrono>
 #include <fcntl.h>
+#include <fstream>
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <string_view>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -139,5 +142,21 @@ class ChildProcess {
   int m_status = -1;
   std::string m_buffer;
 };
+
+// True once the kernel lists process `pid` as waiting for an flock (a "->" line of /proc/locks),
+// false when it does not within a generous bound. Shows that a process blocks rather than merely
+// not having got somewhere yet.
+inline bool blocked_on_flock(pid_t pid) {
+  const std::string wanted = " " + std::to_string(pid) + " ";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+      if (line.find("-> FLOCK") != std::string::npos && line.find(wanted) != std::string::npos) return true;
+    }
+    std::this_thread::yield();
+  }
+  return false;
+}
 
 }  // namespace montaro::testing

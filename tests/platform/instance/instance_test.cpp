@@ -18,6 +18,7 @@
 #include "tests/support/TempDir.h"
 
 using namespace platform::instance;
+using montaro::testing::blocked_on_flock;
 using montaro::testing::ChildProcess;
 using montaro::testing::ScopedEnv;
 using montaro::testing::TempDir;
@@ -32,20 +33,6 @@ ChildProcess peer(const std::vector<std::string>& args) {
   std::optional<ChildProcess> child = ChildProcess::start(argv);
   if (!child) ADD_FAILURE() << "cannot start " << INSTANCE_PEER;
   return std::move(*child);
-}
-
-// True once the kernel lists `pid` as blocked on an flock (a "->" line of /proc/locks).
-bool blocked_on_flock(pid_t pid) {
-  const std::string wanted = " " + std::to_string(pid) + " ";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::ifstream locks("/proc/locks");
-    for (std::string line; std::getline(locks, line);) {
-      if (line.find("-> FLOCK") != std::string::npos && line.find(wanted) != std::string::npos) return true;
-    }
-    std::this_thread::yield();
-  }
-  return false;
 }
 
 // Collects what a receiver hands on, from its thread.

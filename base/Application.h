@@ -1,0 +1,67 @@
+// The process-wide application object that the entry routine creates first and destroys last. It
+// names the window class that every form window of the program registers, and it makes sure only
+// one copy of the program runs: a second start waits until the first copy has finished starting,
+// hands its command line to the first copy and ends.
+//
+// On Linux the device's named mutex is the start-up lock of platform/instance (an flock, which a
+// crashed copy drops by itself), and the first copy's main window is found through its hand-off
+// socket: the copy that finished starting serves it, and a later copy sends its command line there
+// (UTF-16LE, two octets per UTF-16 unit, no terminator, tag 0, as the device's copy-data record).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/instance/HandOff.h"
+#include "platform/instance/StartupLock.h"
+
+namespace os {
+
+class Application {
+ public:
+  // Longest window class name; the device compared class names in a buffer of 39 characters.
+  static constexpr std::size_t max_class_name = 38;
+
+  // Builds the window class name "SkinnerClass_" + `application_name`. A class name of more than
+  // 38 UTF-16 units, or a second Application while one exists, is a broken invariant.
+  explicit Application(const std::wstring& application_name);
+  virtual ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // The one object, or nullptr.
+  static Application* instance();
+
+  const std::wstring& window_class_name() const { return m_class_name; }
+
+  // Waits (without time limit) until no other copy is starting, then offers `command_line` to a
+  // copy that runs already. True when a running copy took it: this copy must end. False when this
+  // copy is the only one (or the start-up lock is not available: then there is no check).
+  bool forward_to_running_instance(const std::wstring& command_line);
+
+  // Called once the main form exists: from now on later copies hand their command lines here (to
+  // the handler below), and one waiting copy may go on. Also called by the destructor.
+  void end_startup();
+
+  // Receives each later copy's hand-off. It runs on the hand-off thread, so it only posts the
+  // message on to the UI thread (the window system turns it into the copy-data message). Without
+  // a handler hand-offs are taken and dropped.
+  using HandOffHandler = std::function<void(platform::instance::HandOff)>;
+  void set_hand_off_handler(HandOffHandler handler);
+
+ private:
+  void deliver(platform::instance::HandOff message);
+
+  std::wstring m_class_name;
+  std::optional<platform::instance::StartupLock> m_lock;
+  bool m_found = false;
+  std::wstring m_command_line;
+  std::mutex m_handler_mutex;
+  HandOffHandler m_handler;
+  std::unique_ptr<platform::instance::HandOffReceiver> m_receiver;
+};
+
+}  // namespace os

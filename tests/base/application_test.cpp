@@ -19,9 +19,7 @@ using montaro::testing::TempDir;
 namespace {
 
 ChildProcess start(const std::string& command_line) {
-  std::optional<ChildProcess> child = ChildProcess::start({APP_INSTANCE_PEER, "Montaro", command_line});
-  if (!child) ADD_FAILURE() << "cannot start " << APP_INSTANCE_PEER;
-  return std::move(*child);
+  return ChildProcess::must_start({APP_INSTANCE_PEER, "Montaro", command_line});
 }
 
 class ApplicationTest : public ::testing::Test {

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <fcntl.h>
 #include <fstream>
@@ -52,6 +54,17 @@ class ChildProcess {
       return std::nullopt;
     }
     return ChildProcess(pid, in[1], out[0]);
+  }
+
+  // The same for tests that cannot go on without the child: a start that fails ends the test
+  // program with a message.
+  static ChildProcess must_start(const std::vector<std::string>& argv) {
+    std::optional<ChildProcess> child = start(argv);
+    if (!child) {
+      std::fprintf(stderr, "cannot start %s\n", argv.empty() ? "" : argv[0].c_str());
+      std::abort();
+    }
+    return std::move(*child);
   }
 
   ChildProcess(ChildProcess&& o) noexcept

@@ -30,9 +30,7 @@ const std::wstring name = L"SkinnerClass_Test";
 ChildProcess peer(const std::vector<std::string>& args) {
   std::vector<std::string> argv{INSTANCE_PEER};
   argv.insert(argv.end(), args.begin(), args.end());
-  std::optional<ChildProcess> child = ChildProcess::start(argv);
-  if (!child) ADD_FAILURE() << "cannot start " << INSTANCE_PEER;
-  return std::move(*child);
+  return ChildProcess::must_start(argv);
 }
 
 // Collects what a receiver hands on, from its thread.

@@ -4,13 +4,13 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/fs/FileSystem.h"
+#include "platform/fs/SpecialFolders.h"
 #include "platform/posix/PlainName.h"
 #include "platform/posix/UniqueFd.h"
 #include "platform/text/Text.h"
@@ -105,32 +105,13 @@ bool sync_folder(const std::filesystem::path& folder) {
   return fd && ::fsync(fd.get()) == 0;
 }
 
-// Moves `from` to `to` unless `to` exists. False with errno EEXIST when it does.
-bool rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  // File systems without RENAME_NOREPLACE: a hard link also fails on an existing name.
-  if (::link(from.c_str(), to.c_str()) != 0) return false;
-  ::unlink(from.c_str());
-  return true;
-}
 
 }  // namespace
 
 std::optional<std::filesystem::path> messages_root() {
-  std::filesystem::path data;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
-    data = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] != '/') {
-      const passwd* pw = ::getpwuid(::geteuid());
-      home = pw ? pw->pw_dir : nullptr;
-    }
-    if (!home || home[0] != '/') return std::nullopt;
-    data = std::filesystem::path(home) / ".local" / "share";
-  }
-  return data / "montaro" / "messages";
+  const std::wstring data = fs::special_folder(fs::SpecialFolder::windows);  // $XDG_DATA_HOME/montaro
+  if (data.empty()) return std::nullopt;
+  return std::filesystem::path(text::to_utf8(data)) / "messages";
 }
 
 std::string format_message(const Message& message) {
@@ -240,11 +221,13 @@ std::optional<std::string> Folder::add(const Message& message) {
     char id[80];
     std::snprintf(id, sizeof id, "%04d%02d%02d-%02d%02d%02d-%05u.msg", t.year, t.month, t.day, t.hour, t.minute,
                   t.second, counter);
-    if (rename_no_replace(temp, m_path / id)) {
+    const std::error_code moved =
+        fs::move_entry(text::from_utf8(temp), text::from_utf8((m_path / id).string()));
+    if (!moved) {
       sync_folder(m_path);
       return std::string(id);
     }
-    if (errno != EEXIST) break;
+    if (moved != std::errc::file_exists) break;
   }
   ::unlink(temp.c_str());
   return std::nullopt;

@@ -27,8 +27,11 @@ namespace montaro::testing {
 
 class ChildProcess {
  public:
-  // Starts argv[0] (a path) with the current environment. nullopt when it cannot be started.
-  static std::optional<ChildProcess> start(const std::vector<std::string>& argv) {
+  // Starts argv[0] (a path, or a program name looked up in PATH) with the current environment, in
+  // the folder `cwd` when one is given. nullopt when it cannot be started.
+  static std::optional<ChildProcess> start(const std::vector<std::string>& argv, const std::string& cwd = {}) {
+    // A child that ended early must fail a write, not end the test program.
+    ::signal(SIGPIPE, SIG_IGN);
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0) return std::nullopt;
     if (::pipe2(out, O_CLOEXEC) != 0) {
@@ -40,11 +43,12 @@ class ChildProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);
@@ -58,8 +62,8 @@ class ChildProcess {
 
   // The same for tests that cannot go on without the child: a start that fails ends the test
   // program with a message.
-  static ChildProcess must_start(const std::vector<std::string>& argv) {
-    std::optional<ChildProcess> child = start(argv);
+  static ChildProcess must_start(const std::vector<std::string>& argv, const std::string& cwd = {}) {
+    std::optional<ChildProcess> child = start(argv, cwd);
     if (!child) {
       std::fprintf(stderr, "cannot start %s\n", argv.empty() ? "" : argv[0].c_str());
       std::abort();
@@ -83,9 +87,9 @@ class ChildProcess {
 
   pid_t pid() const { return m_pid; }
 
-  bool write_line(std::string_view line) {
-    std::string text(line);
-    text += '\n';
+  bool write_line(std::string_view line) { return write(std::string(line) + '\n'); }
+
+  bool write(std::string_view text) {
     std::size_t done = 0;
     while (done < text.size()) {
       const ssize_t n = ::write(m_in, text.data() + done, text.size() - done);
@@ -112,6 +116,13 @@ class ChildProcess {
       }
       if (!fill(timeout_ms)) return std::nullopt;
     }
+  }
+
+  // Everything the child writes until it closes its output (or nothing comes within `timeout_ms`).
+  std::string read_all(int timeout_ms = 30000) {
+    while (fill(timeout_ms)) {
+    }
+    return std::exchange(m_buffer, std::string());
   }
 
   // True when the child has written nothing that is not yet read (it may still write later).

@@ -20,6 +20,7 @@
 // with "KEY=" read the same either way.)
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -31,9 +32,22 @@ namespace liba {
 void read_language_entries(std::wstring_view text,
                            const std::function<void(std::wstring key, std::wstring value)>& entry);
 
+// Larger language files are not read (a whole language takes a few kilobytes).
+inline constexpr std::uint64_t max_language_file_octets = 16u << 20;
+
 class StringTranslator {
  public:
+  // Keeps `suffix`, then loads the default language file beside the program and the one with the
+  // suffix, in this order (results ignored): for the program "/opt/montaro/montaro" and the suffix
+  // "_x", "/opt/montaro/montaro.lng", then "/opt/montaro/montaro_x.lng".
+  explicit StringTranslator(const std::wstring& suffix);
   virtual ~StringTranslator() = default;
+
+  // Reads the language file at `path` (path macros allowed; when no file has the name exactly,
+  // one whose name differs only in letter case is taken, as on the device's file system) and stores
+  // each entry. True when the file was read whole; false for a missing, unreadable or oversized
+  // file, which leaves the dictionary as it was. Nothing is logged.
+  bool load(const std::wstring& path);
 
   // Stores every entry of `text`, replacing the text of keys already there.
   void add_entries(std::wstring_view text);
@@ -43,6 +57,7 @@ class StringTranslator {
 
  private:
   std::map<std::wstring, std::wstring> m_dictionary;
+  std::wstring m_suffix;
 };
 
 }  // namespace liba

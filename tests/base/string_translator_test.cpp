@@ -3,9 +3,16 @@
 #include <utility>
 #include <vector>
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 
+#include "platform/text/Text.h"
+#include "tests/support/TempDir.h"
+
 using liba::StringTranslator;
+using montaro::testing::ScopedEnv;
+using montaro::testing::TempDir;
 
 namespace {
 
@@ -48,8 +55,71 @@ TEST(LanguageFile, LineRules) {
   for (const Case& c : cases) EXPECT_EQ(entries_of(c.text), c.expected) << c.what;
 }
 
-TEST(StringTranslator, LaterEntriesReplaceEarlierOnesAndKeysMatchExactly) {
-  StringTranslator t;
+namespace {
+
+void spit(const std::filesystem::path& p, std::string_view octets) { std::ofstream(p, std::ios::binary) << octets; }
+
+std::string utf16_file(std::wstring_view text) { return "\xFF\xFE" + platform::text::to_utf16le(text); }
+
+// A program folder of its own, holding the program "montaro".
+class LanguageFiles : public ::testing::Test {
+ protected:
+  TempDir folder;
+  ScopedEnv module{"MONTARO_MODULE_PATH", (folder / "montaro").string()};
+};
+
+}  // namespace
+
+TEST_F(LanguageFiles, Utf16AndWindows1252FilesGiveTheSameEntries) {
+  spit(folder / "utf16.lng", utf16_file(L"btnOk OK\r\nbtnCancel Abbr\u00e9ch\r\n"));
+  spit(folder / "ansi.lng", "btnOk OK\r\nbtnCancel Abbr\xE9" "ch\r\n");
+  for (const char* file : {"utf16.lng", "ansi.lng"}) {
+    StringTranslator t(L"");
+    ASSERT_TRUE(t.load((folder / file).wstring())) << file;
+    EXPECT_EQ(t.translate(L"btnOk", L"?"), L"OK") << file;
+    EXPECT_EQ(t.translate(L"btnCancel", L"?"), L"Abbr\u00e9ch") << file;
+  }
+  // A byte-order mark with an odd length is no UTF-16: the octets are 8-bit text.
+  spit(folder / "odd.lng", "\xFF\xFEk v");
+  StringTranslator t(L"");
+  ASSERT_TRUE(t.load((folder / "odd.lng").wstring()));
+  EXPECT_EQ(t.translate(L"\u00ff\u00fek", L"?"), L"v");
+}
+
+TEST_F(LanguageFiles, TheDefaultFileThenTheSuffixedOneAreLoadedAtConstruction) {
+  spit(folder / "montaro.lng", utf16_file(L"btnOk OK\nbtnCancel Cancel\n"));
+  spit(folder / "montaro_x.lng", utf16_file(L"btnOk Okay\n"));
+  StringTranslator t(L"_x");
+  EXPECT_EQ(t.translate(L"btnOk", L"?"), L"Okay");
+  EXPECT_EQ(t.translate(L"btnCancel", L"?"), L"Cancel");
+  StringTranslator plain(L"");
+  EXPECT_EQ(plain.translate(L"btnOk", L"?"), L"OK");
+}
+
+TEST_F(LanguageFiles, NamesAreFoundWhateverTheirLetterCase) {
+  spit(folder / "Montaro.LNG", "title Montaro\n");
+  StringTranslator t(L"");
+  EXPECT_EQ(t.translate(L"title", L"?"), L"Montaro");
+  spit(folder / "Deutsch.lng", "title Montaro auf Deutsch\n");
+  EXPECT_TRUE(t.load(L"%app_path%/deutsch.lng"));
+  EXPECT_EQ(t.translate(L"title", L"?"), L"Montaro auf Deutsch");
+}
+
+TEST_F(LanguageFiles, AFileThatCannotBeReadChangesNothing) {
+  spit(folder / "montaro.lng", "kept yes\n");
+  StringTranslator t(L"");
+  EXPECT_FALSE(t.load((folder / "missing.lng").wstring()));
+  EXPECT_FALSE(t.load(L"%app_path%/*.lng"));
+  std::filesystem::create_directory(folder / "folder.lng");
+  EXPECT_FALSE(t.load((folder / "folder.lng").wstring()));
+  spit(folder / "huge.lng", "kept no\n");
+  std::filesystem::resize_file(folder / "huge.lng", liba::max_language_file_octets + 1);
+  EXPECT_FALSE(t.load((folder / "huge.lng").wstring()));
+  EXPECT_EQ(t.translate(L"kept", L"?"), L"yes");
+}
+
+TEST_F(LanguageFiles, LaterEntriesReplaceEarlierOnesAndKeysMatchExactly) {
+  StringTranslator t(L"");
   t.add_entries(L"btnOk OK\nbtnCancel Cancel\nempty=\n");
   t.add_entries(L"btnOk Okay\n");
   EXPECT_EQ(t.translate(L"btnOk", L"?"), L"Okay");

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/Stream.h"
 #include "base/Xml.h"
 
 namespace {
@@ -99,9 +100,10 @@ void GPSPoint::to_record(unsigned char (&out)[record_size]) const {
   put(out + 15, static_cast<std::uint32_t>(held(satellites, 0, 65535)), 2);
   put(out + 17, static_cast<std::uint32_t>(gps::to_angle_units(course)), 4);
   put(out + 21, static_cast<std::uint32_t>(held(pdop * 100, 0, max_u24)), 3);
-  unsigned char date_octets[liba::DateTime::octet_size];
-  date.to_octets(date_octets);
-  for (std::size_t i = 0; i < liba::DateTime::octet_size; ++i) out[24 + i] = date_octets[i];
+  // The date as the octet form of date-times: the high half of the count first.
+  const std::uint64_t count = date.get_count();
+  put(out + 24, static_cast<std::uint32_t>(count >> 32), 4);
+  put(out + 28, static_cast<std::uint32_t>(count), 4);
 }
 
 void GPSPoint::from_record(const unsigned char (&in)[record_size]) {
@@ -112,10 +114,29 @@ void GPSPoint::from_record(const unsigned char (&in)[record_size]) {
   satellites = static_cast<std::int32_t>(get(in + 15, 2));
   course = gps::from_angle_units(static_cast<std::int32_t>(get(in + 17, 4)));
   pdop = get(in + 21, 3) * 0.01;
-  unsigned char date_octets[liba::DateTime::octet_size];
-  for (std::size_t i = 0; i < liba::DateTime::octet_size; ++i) date_octets[i] = in[24 + i];
   date = liba::DateTime();
-  date.from_octets(date_octets);  // a count beyond the calendar leaves it unset
+  // A count beyond the calendar leaves the date unset.
+  date.set_filetime((static_cast<std::uint64_t>(get(in + 24, 4)) << 32) | get(in + 28, 4));
+}
+
+bool GPSPoint::write_record(liba::StreamWriter& stream) const {
+  unsigned char record[record_size];
+  to_record(record);
+  // One write, so that a record reaches the file whole or not at all.
+  if (!stream.has_error() && stream.write(record, record_size) != record_size)
+    stream.add_error(L"GPSPoint::write_record - can't write some octets");
+  return !stream.has_error();
+}
+
+bool GPSPoint::read_record(liba::StreamReader& stream) {
+  unsigned char record[record_size];
+  if (stream.has_error()) return false;
+  if (stream.read(record, record_size) != record_size) {
+    stream.add_error(L"GPSPoint::read_record - can't read some octets");
+    return false;
+  }
+  from_record(record);
+  return true;
 }
 
 void GPSPoint::save(const liba::ComHolder& element) const {

@@ -13,6 +13,8 @@
 
 namespace liba {
 class ComHolder;
+class StreamReader;
+class StreamWriter;
 }
 
 class GPSPoint {
@@ -53,6 +55,11 @@ class GPSPoint {
   void to_record(unsigned char (&out)[record_size]) const;
   // A date count beyond the calendar leaves the date unset.
   void from_record(const unsigned char (&in)[record_size]);
+  // The record on an octet stream, in one transfer, so that a record is whole or absent. True when
+  // the stream holds no error afterwards; a record that cannot be written or read whole adds one,
+  // and reading then leaves the point unchanged.
+  bool write_record(liba::StreamWriter& stream) const;
+  bool read_record(liba::StreamReader& stream);
 
   // Appends a child element "GPSPoint" to `element` with the attributes "longitude", "altitude"
   // (which holds the latitude: stored label files rely on the name), "height", "speed",

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/File.h"
 #include "base/Xml.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -104,6 +106,31 @@ TEST(GPSPoint, RecordLayout) {
   EXPECT_EQ(field(r, 21, 3), 250u);
   const unsigned char date[8] = {0xEB, 0x53, 0xBF, 0x01, 0x00, 0x40, 0x6D, 0x25};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(r[24 + i], date[i]) << i;
+}
+
+TEST(GPSPoint, RecordsOnAFileAreWholeOrAbsent) {
+  montaro::testing::TempDir dir;
+  const std::wstring path = (dir / "track.00").wstring();
+  GPSPoint a = point(46.5, 7.9, 1500);
+  GPSPoint b = point(-12.25, 130.5, 3);
+  {
+    os::File out(path, os::File::mode_create);
+    EXPECT_TRUE(a.write_record(out));
+    EXPECT_TRUE(b.write_record(out));
+  }
+  {
+    os::File cut(path, os::File::mode_append);
+    ASSERT_TRUE(cut.truncate(GPSPoint::record_size + 20));  // a torn second record
+  }
+  os::File in(path, os::File::mode_read);
+  GPSPoint read = b;
+  ASSERT_TRUE(read.read_record(in));
+  EXPECT_NEAR(read.latitude, 46.5, 1e-7);
+  EXPECT_NEAR(read.height, 1500, 0.01);
+  GPSPoint kept = b;
+  EXPECT_FALSE(kept.read_record(in));
+  EXPECT_TRUE(in.has_error());
+  EXPECT_TRUE(GPSPoint::same_position(kept, b)) << "a record read short changes nothing";
 }
 
 TEST(GPSPoint, ValuesThatDoNotFitAFieldAreBroughtIntoIt) {

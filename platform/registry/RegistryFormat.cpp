@@ -342,6 +342,13 @@ Value Value::string(std::wstring_view text) {
 
 Value Value::binary(std::vector<std::uint8_t> octets) { return Value{type_binary, std::move(octets)}; }
 
+std::optional<std::wstring> Value::text() const {
+  if (type != type_string) return std::nullopt;
+  std::wstring s = text::from_utf16le(std::string_view(reinterpret_cast<const char*>(data.data()), data.size() & ~std::size_t{1}));
+  if (auto zero = s.find(L'\0'); zero != std::wstring::npos) s.resize(zero);
+  return s;
+}
+
 bool same_name(std::wstring_view a, std::wstring_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

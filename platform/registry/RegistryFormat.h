@@ -53,6 +53,10 @@ struct Value {
   static Value string(std::wstring_view text);
   static Value binary(std::vector<std::uint8_t> octets);
 
+  // A REG_SZ's text up to its first zero character (an odd last octet is no character); nothing
+  // for other types.
+  std::optional<std::wstring> text() const;
+
   bool operator==(const Value&) const = default;
 };
 

@@ -33,12 +33,7 @@ bool has_uart(const std::filesystem::path& sys_tty_dir, const std::string& name)
   return static_cast<bool>(in >> type) && type != 0;
 }
 
-std::wstring text_of(const Value* v) {
-  if (!v || v->type != type_string || v->data.size() < 2) return {};
-  std::wstring s = text::from_utf16le(std::string_view(reinterpret_cast<const char*>(v->data.data()), v->data.size()));
-  if (auto zero = s.find(L'\0'); zero != std::wstring::npos) s.resize(zero);
-  return s;
-}
+std::wstring text_of(const Value* v) { return v ? v->text().value_or(L"") : L""; }
 
 // Two paths name the same device when they reach the same device node (a /dev/serial/by-id link
 // and the node itself), or, for anything that is not a device node, the same file.

@@ -242,14 +242,15 @@ TEST(SerialDevices, NumbersTheDevicesPresentInAStableOrder) {
   // A stored entry pins COM2: to ttyACM0, so that device gets no made-up key and the numbering skips COM2:;
   // one that names a device that is gone is not in the way.
   Key active;
-  Key& pinned = active.subkey(L"gps");
+  Key pinned{L"gps", {}, {}};
   pinned.set_value(port_name_value, Value::string(L"com2:"));
   pinned.set_value(port_device_value, Value::string(platform::text::from_utf8((dev / "ttyACM0").string())));
-  Key& stale = active.subkey(L"old-replay");
+  Key stale{L"old-replay", {}, {}};
   stale.set_value(port_name_value, Value::string(L"COM3:"));
   stale.set_value(port_device_value, Value::string(platform::text::from_utf8((dev / "gone").string())));
   EXPECT_TRUE(stored_port_key_present(pinned));
   EXPECT_FALSE(stored_port_key_present(stale));
+  active.subkeys = {pinned, stale};
   EXPECT_EQ(names(made_up_port_keys(expected, &active)),
             (Names{{L"ttyS0", L"COM1:"}, {L"ttyUSB2", L"COM3:"}, {L"ttyUSB10", L"COM4:"}, {L"rfcomm0", L"COM5:"}}));
 }

@@ -1,0 +1,61 @@
+// An open file of the file system: the one owner of a file descriptor, with the transfers looped
+// over interruptions and short counts. Paths are the program's text ('/' separated) and go to the
+// system as UTF-8.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace platform::fs {
+
+// Permissions of a newly created file before the umask; the log and other private files ask for
+// `private_file_permissions`.
+inline constexpr unsigned default_file_permissions = 0666;
+inline constexpr unsigned private_file_permissions = 0600;
+
+enum class OpenMode {
+  read,        // read only; the file must exist
+  create,      // write only; created, or truncated to zero when it exists
+  append,      // write only; created when missing, the position at its end
+  read_write,  // read and write; created when missing
+};
+
+enum class SeekFrom { start, current, end };
+
+class FileHandle {
+ public:
+  FileHandle() = default;
+  ~FileHandle();
+  FileHandle(FileHandle&& other) noexcept;
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+
+  // Opens `path` (closing what was open). `permissions` apply to a file this call creates; in the
+  // create mode they also take away bits from an existing file's permissions, so a private file
+  // that is written anew stays private. Only regular files open.
+  [[nodiscard]] std::error_code open(const std::wstring& path, OpenMode mode,
+                                     unsigned permissions = default_file_permissions);
+  bool is_open() const { return m_fd >= 0; }
+  void close();
+
+  // The octets moved; fewer than `n` at the end of the file or when the system refuses.
+  std::size_t read(void* buffer, std::size_t n);
+  std::size_t write(const void* buffer, std::size_t n);
+
+  // The new position from the start, or nothing when the system refuses (a position before the start).
+  std::optional<std::uint64_t> seek(std::int64_t offset, SeekFrom from);
+  std::optional<std::uint64_t> size() const;
+  // Ends the file at `length` octets; the position does not move.
+  bool truncate(std::uint64_t length);
+  // Writes the file's data through to the medium.
+  bool flush();
+
+ private:
+  int m_fd = -1;
+};
+
+}  // namespace platform::fs

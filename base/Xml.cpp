@@ -6,7 +6,10 @@
 #include <string_view>
 
 #include "base/DateTime.h"
+#include "base/File.h"
+#include "base/Path.h"
 #include "base/Text.h"
+#include "platform/fs/FileSystem.h"
 #include "platform/text/Text.h"
 
 namespace liba {
@@ -99,6 +102,22 @@ ComHolder xml_load_string(const std::wstring& text) {
   if (octets.size() > xml_max_text_octets) return ComHolder();
   // The text is already decoded, so a declaration naming another encoding does not count.
   return parse(octets.data(), octets.size(), pugi::encoding_utf8);
+}
+
+ComHolder xml_load_file(const std::wstring& path) {
+  os::File file(path, os::File::mode_read);
+  const std::uint64_t size = file.size();
+  if (file.has_error() || size > xml_max_file_octets) return ComHolder();
+  std::string octets(static_cast<std::size_t>(size), '\0');
+  if (file.read(octets.data(), octets.size()) != octets.size() || file.has_error()) return ComHolder();
+  return parse(octets.data(), octets.size(), pugi::encoding_auto);
+}
+
+bool xml_save_file(const ComHolder& document, const std::wstring& path) {
+  if (!document.is_document()) return false;
+  StringWriter out;
+  XmlAccess::document(document)->save(out, PUGIXML_TEXT("\t"), pugi::format_default, pugi::encoding_utf8);
+  return !platform::fs::replace_file(expand_path(path), out.text);
 }
 
 std::wstring xml_get_xml(const ComHolder& document) {

@@ -51,10 +51,19 @@ class ComHolder {
 
 // Largest text xml_load_string parses, in UTF-8 octets (SMS texts are far smaller).
 inline constexpr std::size_t xml_max_text_octets = 1u << 20;
+// Largest file xml_load_file reads (labels files imported from elsewhere are the largest).
+inline constexpr std::size_t xml_max_file_octets = 64u << 20;
 
 // Documents.
 ComHolder xml_create_document();
+// The document of the file after path-macro expansion; empty when the file is missing, larger than
+// xml_max_file_octets or not acceptable. The encoding comes from a byte-order mark (UTF-8, UTF-16,
+// UTF-32), else from the declaration where it names Latin-1, else UTF-8.
+ComHolder xml_load_file(const std::wstring& path);
 ComHolder xml_load_string(const std::wstring& text);
+// True when the document replaced the file at the expanded path (UTF-8, indented, with a
+// declaration); the old file stays whole when this fails. Only a document handle saves.
+bool xml_save_file(const ComHolder& document, const std::wstring& path);
 // The XML text of the whole document, without a declaration and without added white space; empty
 // for a handle that is not a document.
 std::wstring xml_get_xml(const ComHolder& document);

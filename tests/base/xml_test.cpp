@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "base/DateTime.h"
+#include "tests/support/TempDir.h"
 
 using namespace liba;
 
@@ -167,4 +170,65 @@ TEST(Xml, EmptyHandlesDoNothing) {
   EXPECT_EQ(xml_get_xml(none), L"");
   ComHolder doc = xml_create_document();
   EXPECT_TRUE(xml_append_element(doc, L"").empty()) << "an element needs a name";
+}
+
+TEST(Xml, FilesLoadAndSaveThroughTheMacros) {
+  montaro::testing::TempDir dir;
+  montaro::testing::ScopedEnv module("MONTARO_MODULE_PATH", (dir / "montaro").string());
+  ComHolder doc = xml_create_document();
+  ComHolder root = xml_append_element(doc, L"Settings");
+  xml_set_attribute(xml_append_element(root, L"Units"), L"value", L"metric");
+  ASSERT_TRUE(xml_save_file(doc, L"%app_path%\\settings.ini"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "settings.ini"));
+
+  ComHolder back = xml_load_file(L"%app_path%/settings.ini");
+  ASSERT_FALSE(back.empty());
+  std::wstring v;
+  EXPECT_TRUE(xml_get_attribute_text(xml_find_child(xml_child_at(back, 0), L"Units"), L"value", v));
+  EXPECT_EQ(v, L"metric");
+  EXPECT_FALSE(xml_save_file(root, L"%app_path%/element.ini")) << "only a document saves";
+  EXPECT_FALSE(std::filesystem::exists(dir / "element.ini"));
+}
+
+TEST(Xml, FilesThatDoNotLoad) {
+  montaro::testing::TempDir dir;
+  auto write = [&](const char* name, const std::string& bytes) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+    return (dir / name).wstring();
+  };
+  EXPECT_TRUE(xml_load_file((dir / "missing.xml").wstring()).empty());
+  EXPECT_TRUE(xml_load_file(write("empty.xml", "")).empty());
+  EXPECT_TRUE(xml_load_file(write("cut.xml", "<Labels><Label name=\"a\"/><Lab")).empty());
+  EXPECT_TRUE(xml_load_file(dir.path().wstring()).empty()) << "a folder";
+  std::filesystem::resize_file(write("huge.xml", "<a/>"), xml_max_file_octets + 1);
+  EXPECT_TRUE(xml_load_file((dir / "huge.xml").wstring()).empty());
+}
+
+TEST(Xml, FileEncodingsFromTheByteOrderMark) {
+  montaro::testing::TempDir dir;
+  // "<r a="é"/>" in UTF-16LE with its mark, and in UTF-8 with and without one.
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string("<r a=\"")) utf16 += std::string{c, '\0'};
+  utf16 += "\xE9";
+  utf16 += '\0';
+  for (char c : std::string("\"/>")) utf16 += std::string{c, '\0'};
+  const std::pair<const char*, std::string> files[] = {
+      {"utf16.xml", utf16}, {"utf8bom.xml", "\xEF\xBB\xBF<r a=\"\xC3\xA9\"/>"}, {"utf8.xml", "<r a=\"\xC3\xA9\"/>"}};
+  for (const auto& [name, bytes] : files) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+    std::wstring v;
+    EXPECT_TRUE(xml_get_attribute_text(xml_child_at(xml_load_file((dir / name).wstring()), 0), L"a", v)) << name;
+    EXPECT_EQ(v, L"é") << name;
+  }
+}
+
+TEST(Xml, AFailedSaveIsReported) {
+  montaro::testing::TempDir dir;
+  ComHolder doc = xml_create_document();
+  xml_append_element(doc, L"Labels");
+  EXPECT_FALSE(xml_save_file(doc, (dir / "no-such-folder" / "labels.lbl").wstring()));
+  std::filesystem::create_directory(dir / "taken");
+  std::ofstream(dir / "taken" / "inside") << "x";
+  EXPECT_FALSE(xml_save_file(doc, (dir / "taken").wstring())) << "a folder is never replaced by a file";
+  EXPECT_TRUE(std::filesystem::exists(dir / "taken" / "inside"));
 }

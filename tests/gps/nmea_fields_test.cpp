@@ -76,7 +76,7 @@ TEST(NmeaFields, AnglesTakeTwoToManyMinuteDecimalsAndStayOnTheGlobe) {
   const NumberCase latitudes[] = {
       {"4807.038", true, 48.1173},
       {"5133.82", true, 51.563666666666666},                 // two decimals of minutes
-      {"4134.49795459", true, 41.574965909833333},           // eight decimals (13 characters)
+      {"4521.12345678", true, 45.352057613},                 // eight decimals (13 characters)
       {"0000.0000", true, 0},
       {"07.5", true, 0.125},                                 // no degree digits
       {"8960.000", true, 90},                                // minutes may be 60
@@ -100,10 +100,10 @@ TEST(NmeaFields, AnglesTakeTwoToManyMinuteDecimalsAndStayOnTheGlobe) {
     }
   }
   std::optional<double> out;
-  EXPECT_TRUE(read_one<double>("09345.03431408", out, [](gps::NmeaFields& f, std::optional<double>& o) {
+  EXPECT_TRUE(read_one<double>("09312.87654321", out, [](gps::NmeaFields& f, std::optional<double>& o) {
     return gps::nmea_field_angle(f, 180.0, o);
   }));
-  EXPECT_NEAR(*out, 93.750571901333333, 1e-12);
+  EXPECT_NEAR(*out, 93.2146090535, 1e-12);
   EXPECT_FALSE(read_one<double>("18000.6", out, [](gps::NmeaFields& f, std::optional<double>& o) {
     return gps::nmea_field_angle(f, 180.0, o);
   }));

@@ -24,7 +24,8 @@ struct LexerCase {
 
 std::vector<LexerCase> lexer_cases() {
   const std::string rmc = nmea_sentence("GPRMC,225446,A,4916.45,N,12311.12,W,000.5,054.7,191194,020.3,E");
-  const std::string lower = "$GPRMC,205150.00,V,,,,,,,,,,,V*4a";
+  std::string lower = nmea_sentence("GPRMC,101500.00,V,,,,,,,,,,,V");  // checksum 4C
+  lower.back() = 'c';
   return {
       {"sentence ended by CR", gga + "\r", {gga}},
       {"sentence ended by CR LF", gga + "\r\n", {gga}},
@@ -33,7 +34,7 @@ std::vector<LexerCase> lexer_cases() {
       {"checksum off by one is dropped", gga.substr(0, gga.size() - 2) + "48\r\n", {}},
       {"lower-case checksum digits", lower + "\r\n", {lower}},
       {"garbage before a sentence", "\x01\xff junk,*12\r\n%%" + gga + "\r\n", {gga}},
-      {"interrupted sentence, then a good one on the same line", "$GPRMC,000346.03,A,4808" + gsa + "\r\n", {gsa}},
+      {"interrupted sentence, then a good one on the same line", "$GPRMC,101502.00,A,45" + gsa + "\r\n", {gsa}},
       {"bad sentence followed by a good one", gga.substr(0, gga.size() - 2) + "00\r\n" + gsa + "\r\n", {gsa}},
       {"no checksum at all", "$GPGGA,123519,4807.038,N\r\n" + gsa + "\r\n", {gsa}},
       {"'*' not three characters before the line end", gga + "0\r\n", {}},

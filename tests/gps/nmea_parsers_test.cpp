@@ -33,15 +33,15 @@ TEST(CSGGA, ReadsTheTextbookSentence) {
 TEST(CSGGA, SentencesWithoutAFix) {
   gps::CSGGA gga;
   // A receiver that knows neither time nor position yet.
-  ASSERT_TRUE(gga.parse(body("$GPGGA,,,,,,0,00,99.99,,,,,,*48")));
+  ASSERT_TRUE(gga.parse(body(nmea_sentence("GNGGA,,,,,,0,00,99.99,,,,,,"))));
   EXPECT_FALSE(gga.has_fix());
   EXPECT_FALSE(gga.time.has_value());
   EXPECT_DOUBLE_EQ(gga.hdop, 99.99);
   // Quality 0 with a position (as the receiver's last known one) is no fix either.
-  ASSERT_TRUE(gga.parse(body(nmea_sentence("GPGGA,000345.03,4808.9993,N,01135.0798,E,0,04,01.4,00459.9,M,0046.2,M,,"))));
+  ASSERT_TRUE(gga.parse(body(nmea_sentence("GPGGA,101502.05,4521.1234,N,00712.8765,E,0,05,01.6,00321.4,M,0047.1,M,,"))));
   EXPECT_FALSE(gga.has_fix());
   // Quality given but the position fields empty: no fix instead of a point at 0/0.
-  ASSERT_TRUE(gga.parse(body(nmea_sentence("GPGGA,000345.03,,,,,1,04,01.4,00459.9,M,0046.2,M,,"))));
+  ASSERT_TRUE(gga.parse(body(nmea_sentence("GPGGA,101502.05,,,,,1,05,01.6,00321.4,M,0047.1,M,,"))));
   EXPECT_FALSE(gga.has_fix());
 }
 
@@ -56,10 +56,10 @@ TEST(CSRMC, ReadsRealReceiverSentences) {
       {"two-decimal minutes", nmea_sentence("GPRMC,225446,A,4916.45,N,12311.12,W,000.5,054.7,191194,020.3,E"), 49.274166666666666,
        -123.18533333333333, 0.5 * gps::knots_to_mps, 54.7, {2094, 11, 19}},
       {"GN talker, eight-decimal minutes",
-       "$GNRMC,132819.60,A,4134.49795459,N,09345.03431408,W,0.148,124.888,180320,11.5985,E,D*3F", 41.574965909833333,
-       -93.750571901333333, 0.148 * gps::knots_to_mps, 124.888, {2020, 3, 18}},
-      {"lower-case checksum receiver", "$GPRMC,205206.00,A,4405.556,N,12118.398,W,000.0,000.0,090605,0.0,E*49",
-       44.0926, -121.3066333333333, 0, 0, {2005, 6, 9}},
+       nmea_sentence("GNRMC,101500.20,A,4521.12345678,N,00712.87654321,E,0.250,210.500,150623,,,D"),
+       45.352057613, 7.2146090535, 0.25 * gps::knots_to_mps, 210.5, {2023, 6, 15}},
+      {"three-decimal minutes, five-digit degrees field", nmea_sentence("GPRMC,101500.00,A,5212.345,S,00003.210,W,001.0,359.9,010100,0.0,E"),
+       -52.20575, -0.0535, gps::knots_to_mps, 359.9, {2000, 1, 1}},
   };
   for (const Case& c : cases) {
     gps::CSRMC rmc;
@@ -75,13 +75,13 @@ TEST(CSRMC, ReadsRealReceiverSentences) {
 
 TEST(CSRMC, StatusOtherThanAOrMissingFieldsGiveNoFix) {
   const char* no_fix[] = {
-      "$GPRMC,,V,,,,,,,,,,N*53",                      // receiver without time yet
-      "$GPRMC,205150.00,V,,,,,,,,,,,V*4a",            // time but nothing else
-      "$GPRMC,235948.00,V,0000.0000,N,00000.0000,E,,,161206,,,N*45",  // 'V' with a made-up position
+      "$GNRMC,,V,,,,,,,,,,N",                                    // receiver without time yet
+      "$GPRMC,101500.00,V,,,,,,,,,,,V",                          // time but nothing else
+      "$GPRMC,101500.00,V,0000.0000,N,00000.0000,E,,,211223,,,N",  // 'V' with a made-up position
   };
   for (const char* s : no_fix) {
     gps::CSRMC rmc;
-    EXPECT_TRUE(rmc.parse(body(s))) << s;
+    EXPECT_TRUE(rmc.parse(s)) << s;
     EXPECT_FALSE(rmc.has_fix()) << s;
   }
   gps::CSRMC rmc;
@@ -111,60 +111,60 @@ TEST(CSRMC, BrokenSentencesChangeNothing) {
 
 TEST(CSGSV, PublishesACycleOnlyWhenItsLastMessageArrives) {
   gps::CSGSV gsv;
-  EXPECT_FALSE(gsv.parse(body(nmea_sentence("GPGSV,3,1,09,05,01,047,,10,29,224,,13,22,062,23,00,40,094,"))));
-  EXPECT_FALSE(gsv.parse(body(nmea_sentence("GPGSV,3,2,09,16,25,306,30,18,68,358,39,20,63,235,37,21,35,292,"))));
+  EXPECT_FALSE(gsv.parse(body(nmea_sentence("GPGSV,3,1,09,03,12,051,,11,33,210,,14,27,070,23,00,40,094,"))));
+  EXPECT_FALSE(gsv.parse(body(nmea_sentence("GPGSV,3,2,09,19,21,300,30,22,65,350,39,24,60,240,37,25,30,285,"))));
   EXPECT_TRUE(gsv.published().empty());
-  ASSERT_TRUE(gsv.parse(body(nmea_sentence("GPGSV,3,3,09,29,46,133,43"))));
-  const std::vector<Satellite> expected = {{5, 1, 47, 0},    {10, 29, 224, 0}, {13, 22, 62, 23}, {16, 25, 306, 30},
-                                           {18, 68, 358, 39}, {20, 63, 235, 37}, {21, 35, 292, 0}, {29, 46, 133, 43}};
+  ASSERT_TRUE(gsv.parse(body(nmea_sentence("GPGSV,3,3,09,28,48,140,43"))));
+  const std::vector<Satellite> expected = {{3, 12, 51, 0},    {11, 33, 210, 0}, {14, 27, 70, 23}, {19, 21, 300, 30},
+                                           {22, 65, 350, 39}, {24, 60, 240, 37}, {25, 30, 285, 0}, {28, 48, 140, 43}};
   EXPECT_EQ(gsv.published(), expected) << "PRN 0 is skipped";
 }
 
 TEST(CSGSV, ALostMessageDropsTheCycleInsteadOfCarryingItOver) {
   gps::CSGSV gsv;
-  EXPECT_FALSE(gsv.parse(body(nmea_sentence("GPGSV,3,1,09,05,01,047,,10,29,224,,13,22,062,23,15,40,094,"))));
+  EXPECT_FALSE(gsv.parse(body(nmea_sentence("GPGSV,3,1,09,03,12,051,,11,33,210,,14,27,070,23,17,44,101,"))));
   // message 2 lost
-  EXPECT_FALSE(gsv.parse(body(nmea_sentence("GPGSV,3,3,09,29,46,133,43"))));
+  EXPECT_FALSE(gsv.parse(body(nmea_sentence("GPGSV,3,3,09,28,48,140,43"))));
   EXPECT_TRUE(gsv.published().empty());
-  EXPECT_FALSE(gsv.parse(body(nmea_sentence("GPGSV,2,1,05,05,01,047,,10,29,224,,13,22,062,23,15,40,094,"))));
-  ASSERT_TRUE(gsv.parse(body(nmea_sentence("GPGSV,2,2,05,29,46,133,43"))));
+  EXPECT_FALSE(gsv.parse(body(nmea_sentence("GPGSV,2,1,05,03,12,051,,11,33,210,,14,27,070,23,17,44,101,"))));
+  ASSERT_TRUE(gsv.parse(body(nmea_sentence("GPGSV,2,2,05,28,48,140,43"))));
   EXPECT_EQ(gsv.published().size(), 5u) << "no satellite of the broken cycle is carried over";
 }
 
 TEST(CSGSV, SignalIdsAndSeveralTalkersMakeOneList) {
-  // Consecutive messages of a multi-constellation NMEA 4.10 receiver.
-  const char* sentences[] = {
-      "$GLGSV,3,1,10,66,09,027,,67,56,054,40,68,55,168,44,69,08,194,21,1*79",
-      "$GLGSV,3,2,10,73,13,282,27,74,10,318,13,81,09,110,16,82,51,077,39,1*7A",
-      "$GLGSV,3,3,10,83,52,346,29,84,05,307,,1*72",
-      "$GBGSV,2,1,07,04,01,262,,07,03,328,,27,78,059,44,28,29,115,34,1*79",
-      "$GBGSV,2,2,07,30,37,312,36,32,45,196,44,33,20,043,27,1*4D",
-      "$GBGSV,1,1,00,0*77",
+  // Messages of a multi-constellation receiver that ends each with the NMEA 4.10 signal id.
+  const std::string sentences[] = {
+      nmea_sentence("GLGSV,3,1,10,65,12,030,,66,50,060,41,67,58,170,45,68,10,190,22,1"),
+      nmea_sentence("GLGSV,3,2,10,71,15,280,28,72,11,320,14,79,10,112,17,80,49,075,38,1"),
+      nmea_sentence("GLGSV,3,3,10,81,50,340,30,82,06,300,,1"),
+      nmea_sentence("GBGSV,2,1,07,05,02,260,,06,04,330,,21,75,055,43,22,31,117,35,1"),
+      nmea_sentence("GBGSV,2,2,07,34,35,310,37,35,44,199,43,36,21,045,28,1"),
+      nmea_sentence("GAGSV,1,1,00,7"),
   };
   gps::CSGSV gsv;
   int completed = 0;
-  for (const char* s : sentences) completed += gsv.parse(body(s)) ? 1 : 0;
+  for (const std::string& s : sentences) completed += gsv.parse(body(s)) ? 1 : 0;
   EXPECT_EQ(completed, 3);
   ASSERT_EQ(gsv.published().size(), 17u) << "ten GLONASS and seven BeiDou satellites";
-  EXPECT_EQ(gsv.published().front(), (Satellite{66, 9, 27, 0}));
-  EXPECT_EQ(gsv.published().back(), (Satellite{33, 20, 43, 27}));
+  EXPECT_EQ(gsv.published().front(), (Satellite{65, 12, 30, 0}));
+  EXPECT_EQ(gsv.published().back(), (Satellite{36, 21, 45, 28}));
 
   // The same satellites reported on a second signal are listed once, with the stronger signal.
-  ASSERT_TRUE(gsv.parse(body(nmea_sentence("GLGSV,1,1,02,66,09,027,33,67,56,054,12,3"))));
+  ASSERT_TRUE(gsv.parse(body(nmea_sentence("GLGSV,1,1,02,65,12,030,33,66,50,060,12,3"))));
   EXPECT_EQ(gsv.published().size(), 17u);
-  EXPECT_EQ(gsv.published().front(), (Satellite{66, 9, 27, 33}));
-  EXPECT_EQ(gsv.published()[1], (Satellite{67, 56, 54, 40}));
+  EXPECT_EQ(gsv.published().front(), (Satellite{65, 12, 30, 33}));
+  EXPECT_EQ(gsv.published()[1], (Satellite{66, 50, 60, 41}));
 
   // A new GLONASS cycle on signal 1 replaces only what signal 1 reported.
   ASSERT_TRUE(gsv.parse(body(nmea_sentence("GLGSV,1,1,01,70,10,100,20,1"))));
-  const std::vector<Satellite> glonass = {{70, 10, 100, 20}, {66, 9, 27, 33}, {67, 56, 54, 12}};
+  const std::vector<Satellite> glonass = {{70, 10, 100, 20}, {65, 12, 30, 33}, {66, 50, 60, 12}};
   ASSERT_EQ(gsv.published().size(), 10u);
   EXPECT_EQ(std::vector<Satellite>(gsv.published().begin(), gsv.published().begin() + 3), glonass);
 }
 
 TEST(CSGSV, NoSatellitesInViewPublishesAnEmptyList) {
   gps::CSGSV gsv;
-  ASSERT_TRUE(gsv.parse(body(nmea_sentence("GPGSV,1,1,02,05,01,047,,10,29,224,"))));
+  ASSERT_TRUE(gsv.parse(body(nmea_sentence("GPGSV,1,1,02,03,12,051,,11,33,210,"))));
   ASSERT_EQ(gsv.published().size(), 2u);
   ASSERT_TRUE(gsv.parse(body("$GPGSV,1,1,00*79")));
   EXPECT_TRUE(gsv.published().empty());
@@ -172,21 +172,21 @@ TEST(CSGSV, NoSatellitesInViewPublishesAnEmptyList) {
 
 TEST(CSGSV, OutOfRangeOrBrokenMessagesChangeNothing) {
   gps::CSGSV gsv;
-  ASSERT_TRUE(gsv.parse(body(nmea_sentence("GPGSV,1,1,01,05,01,047,20"))));
+  ASSERT_TRUE(gsv.parse(body(nmea_sentence("GPGSV,1,1,01,03,12,051,20"))));
   const char* broken[] = {
-      "$GPGSV,1,1,01,05,01,047,-3",     // negative signal strength
+      "$GPGSV,1,1,01,03,12,051,-3",     // negative signal strength
       "$GPGSV,1,1,01,05,91,047,20",     // elevation above 90
       "$GPGSV,1,1,01,05,01,361,20",     // azimuth beyond a full turn
-      "$GPGSV,1,1,01,05,01,047,100",    // signal strength of three digits
-      "$GPGSV,1,1,01,05,01,047",        // group broken off
-      "$GPGSV,1,1,01,05,01,047,20,1,2", // two fields after the last group
-      "$GPGSV,2,3,01,05,01,047,20",     // message 3 of 2
+      "$GPGSV,1,1,01,03,12,051,100",    // signal strength of three digits
+      "$GPGSV,1,1,01,03,12,051",        // group broken off
+      "$GPGSV,1,1,01,03,12,051,20,1,2", // two fields after the last group
+      "$GPGSV,2,3,01,03,12,051,20",     // message 3 of 2
       "$GPGSV,1,1,",                    // too short
-      "$GPGSV,1,1,01,05,01,047,20,G",   // signal id not hexadecimal
+      "$GPGSV,1,1,01,03,12,051,20,G",   // signal id not hexadecimal
   };
   for (const char* s : broken) {
     EXPECT_FALSE(gsv.parse(s)) << s;
-    EXPECT_EQ(gsv.published(), (std::vector<Satellite>{{5, 1, 47, 20}})) << s;
+    EXPECT_EQ(gsv.published(), (std::vector<Satellite>{{3, 12, 51, 20}})) << s;
   }
 }
 

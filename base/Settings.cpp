@@ -1,7 +1,12 @@
 #include "base/Settings.h"
 
+#include <filesystem>
+
+#include "base/File.h"
+#include "base/Path.h"
 #include "base/PendingFatalReport.h"
 #include "base/Text.h"
+#include "platform/text/Text.h"
 
 namespace {
 
@@ -107,6 +112,44 @@ std::wstring SettingNode::schema_attribute(const std::wstring& name) const {
 Settings::Settings(std::unique_ptr<SettingNormalizer> normalizer)
     : SettingNode(this),
       m_normalizer(normalizer ? std::move(normalizer) : std::make_unique<PlainSettingNormalizer>()) {}
+
+Settings::Settings(const std::wstring& path, std::unique_ptr<SettingNormalizer> normalizer)
+    : Settings(std::move(normalizer)) {
+  load(path);
+}
+
+bool Settings::load(const std::wstring& path) {
+  m_values_path = liba::replace_extension(path, L"ini");
+  m_unreadable_values.clear();
+  const ComHolder schema = liba::xml_load_file(liba::replace_extension(m_values_path, L"tree"));
+  ComHolder values;
+  if (liba::xml_find_child(schema, L"Tree").is_element()) {
+    values = liba::xml_load_file(m_values_path);
+    if (!liba::xml_find_child(values, L"Settings").is_element() &&
+        os::FileInfo(m_values_path).attributes != os::FileInfo::not_found) {
+      // FIXME: log "Settings::load: the values file <path> cannot be read" once the log is in.
+      m_unreadable_values = liba::expand_path(m_values_path);
+    }
+  }
+  return load_documents(schema, values);
+}
+
+bool Settings::save() { return save_as(m_values_path); }
+
+bool Settings::save_as(const std::wstring& path) {
+  m_values_path = path;
+  if (!has_schema()) return false;
+  const std::wstring target = liba::expand_path(path);
+  if (!m_unreadable_values.empty() && liba::is_same_path(target, m_unreadable_values)) {
+    std::error_code ec;
+    const std::string from = platform::text::to_utf8(target);
+    std::filesystem::rename(from, from + ".bad", ec);
+    if (ec) return false;  // keep the unreadable file rather than write over it
+    m_unreadable_values.clear();
+  }
+  // FIXME: log a failed save once the log is in.
+  return liba::xml_save_file(values_document(), path);
+}
 
 bool Settings::load_documents(const ComHolder& schema, const ComHolder& values) {
   *static_cast<SettingNode*>(this) = SettingNode(this);

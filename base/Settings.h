@@ -115,8 +115,25 @@ class Settings : public SettingNode {
  public:
   // An empty tree with `normalizer` (the plain one when null) that settles the values.
   explicit Settings(std::unique_ptr<SettingNormalizer> normalizer = nullptr);
+  // The same, then load(path). The store exists also when loading failed.
+  Settings(const std::wstring& path, std::unique_ptr<SettingNormalizer> normalizer);
   Settings(const Settings&) = delete;
   Settings& operator=(const Settings&) = delete;
+
+  // The values path becomes `path` with the extension ".ini" (path macros allowed); the schema is
+  // the file beside it with the extension ".tree". Without a readable schema: false and an empty
+  // tree (the first operator[] then ends the program; it cannot run without its schema). A missing
+  // values file is no error: the defaults give every value. A values file that is there but cannot
+  // be read is logged, the defaults are used, and the file is kept: the next save first moves it to
+  // "<values path>.bad", so a hand-edited file with one typo is not lost.
+  bool load(const std::wstring& path);
+  // save_as with the values path.
+  bool save();
+  // Writes the values document to `path`, which becomes the values path, replacing the file as one
+  // step (a crash leaves the old file or the new one). False, and logged, when that fails, and when
+  // there is no tree (no schema), which is never written over a values file.
+  bool save_as(const std::wstring& path);
+  const std::wstring& values_path() const { return m_values_path; }
 
   // Fills the tree from a schema document and a values document (either may be empty), then lets
   // every node settle its value. False, with an empty tree and no values read, when the schema has
@@ -134,4 +151,7 @@ class Settings : public SettingNode {
 
   std::unique_ptr<SettingNormalizer> m_normalizer;
   liba::ComHolder m_schema;
+  std::wstring m_values_path;
+  // The values file that was there but could not be read, until it is moved aside.
+  std::wstring m_unreadable_values;
 };

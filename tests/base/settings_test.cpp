@@ -3,9 +3,17 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
+#include "platform/text/Text.h"
+#include "tests/support/TempDir.h"
+
 using liba::ComHolder;
+using montaro::testing::ScopedEnv;
+using montaro::testing::TempDir;
 
 namespace {
 
@@ -226,4 +234,97 @@ TEST(PlainSettingNormalizer, TheRulesOfEachType) {
     PlainSettingNormalizer().normalize(s[L"N"]);
     EXPECT_EQ(s[L"N"].value(), c.settled) << c.what;
   }
+}
+
+namespace {
+
+void spit(const std::filesystem::path& p, std::string_view octets) { std::ofstream(p, std::ios::binary) << octets; }
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A program folder with the schema beside the program, as installed.
+class SettingsFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string schema = platform::text::to_utf8(schema_text);
+    spit(folder / "settings.tree", schema);
+  }
+  std::wstring ini() const { return (folder / "settings.ini").wstring(); }
+
+  TempDir folder;
+  ScopedEnv module{"MONTARO_MODULE_PATH", (folder / "montaro").string()};
+};
+
+}  // namespace
+
+TEST_F(SettingsFiles, ValuesSurviveASaveAndALoad) {
+  {
+    Settings s(L"%app_path%/settings.ini", nullptr);
+    ASSERT_TRUE(s.has_schema());
+    EXPECT_EQ(s.values_path(), L"%app_path%/settings.ini");
+    EXPECT_EQ(s[L"Navigation"][L"Units"].value(), L"1");
+    s[L"Navigation"][L"Units"].set(0);
+    s[L"Navigation"][L"MinSpeed"].set(3.25);
+    s[L"Version"][L"Note"].set(L"edited \u00e4 <&>\"");
+    ASSERT_TRUE(s.save());
+  }
+  const ComHolder saved = liba::xml_load_file(ini());
+  ASSERT_TRUE(liba::xml_find_child(saved, L"Settings").is_element());
+  Settings again(L"%app_path%/settings.ini", nullptr);
+  EXPECT_EQ(again[L"Navigation"][L"Units"].value(), L"0");
+  EXPECT_EQ(again[L"Navigation"][L"MinSpeed"].value(), L"3.250000");
+  EXPECT_EQ(again[L"Version"][L"Note"].value(), L"edited \u00e4 <&>\"");
+  EXPECT_EQ(again[L"Version"].value(), L"3");
+}
+
+TEST_F(SettingsFiles, TheValuesPathTakesTheIniExtensionAndTheSchemaSitsBesideIt) {
+  Settings s((folder / "settings.cfg").wstring(), nullptr);
+  EXPECT_TRUE(s.has_schema());
+  EXPECT_EQ(s.values_path(), ini());
+  ASSERT_TRUE(s.save_as((folder / "copy.ini").wstring()));
+  EXPECT_EQ(s.values_path(), (folder / "copy.ini").wstring());
+  EXPECT_TRUE(std::filesystem::exists(folder / "copy.ini"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "settings.ini"));
+}
+
+TEST_F(SettingsFiles, WithoutItsSchemaTheStoreIsEmptyAndNeverSaved) {
+  spit(folder / "settings.ini", "<Settings><Language value=\"kept\"/></Settings>");
+  for (const char* schema : std::initializer_list<const char*>{nullptr, "<Tree", "<Other/>"}) {
+    if (schema) {
+      spit(folder / "settings.tree", schema);
+    } else {
+      std::filesystem::remove(folder / "settings.tree");
+    }
+    Settings s(ini(), nullptr);
+    EXPECT_FALSE(s.has_schema());
+    EXPECT_TRUE(s.children().empty());
+    EXPECT_FALSE(s.save());
+    EXPECT_EQ(slurp(folder / "settings.ini"), "<Settings><Language value=\"kept\"/></Settings>");
+  }
+}
+
+TEST_F(SettingsFiles, AnUnreadableValuesFileIsKeptAsideNotOverwritten) {
+  for (const char* broken : {"<Settings><Language value=\"x\"", "<Values/>", "\xFF\xFE\x00"}) {
+    spit(folder / "settings.ini", broken);
+    std::filesystem::remove(folder / "settings.ini.bad");
+    Settings s(ini(), nullptr);
+    ASSERT_TRUE(s.has_schema());
+    EXPECT_EQ(s[L"Navigation"][L"Units"].value(), L"1");  // the defaults
+    EXPECT_EQ(slurp(folder / "settings.ini"), broken);    // loading leaves it alone
+    ASSERT_TRUE(s.save());
+    EXPECT_EQ(slurp(folder / "settings.ini.bad"), broken);
+    Settings again(ini(), nullptr);
+    EXPECT_EQ(again[L"Navigation"][L"Units"].value(), L"1");
+    ASSERT_TRUE(again.save());  // a readable file is simply replaced
+    EXPECT_EQ(slurp(folder / "settings.ini.bad"), broken);
+  }
+}
+
+TEST_F(SettingsFiles, AFailedSaveIsReported) {
+  Settings s(ini(), nullptr);
+  EXPECT_FALSE(s.save_as((folder / "missing/settings.ini").wstring()));
+  EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
 }

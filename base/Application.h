@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "base/ComInit.h"
 #include "platform/instance/HandOff.h"
 #include "platform/instance/StartupLock.h"
 
@@ -55,6 +56,7 @@ class Application {
  private:
   void deliver(platform::instance::HandOff message);
 
+  ComInit m_com;  // for the UI thread
   std::wstring m_class_name;
   std::optional<platform::instance::StartupLock> m_lock;
   bool m_found = false;

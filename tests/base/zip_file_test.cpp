@@ -81,7 +81,8 @@ std::string archive(const std::vector<Entry>& entries) {
     put(out, 10, 2);
     put(out, e.flags, 2);
     put(out, e.method, 2);
-    put(out, 0, 8);
+    put(out, 0, 4);  // time and date
+    put(out, 0, 4);  // CRC-32
     put(out, e.compressed.value_or(static_cast<std::uint32_t>(e.data.size())), 4);
     put(out, e.uncompressed.value_or(static_cast<std::uint32_t>(e.data.size())), 4);
     put(out, static_cast<std::uint32_t>(e.name.size()), 2);

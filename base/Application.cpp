@@ -2,6 +2,7 @@
 
 #include "base/PendingFatalReport.h"
 #include "platform/text/Text.h"
+#include "platform/window/Window.h"
 
 namespace os {
 namespace {
@@ -11,6 +12,9 @@ Application* g_instance = nullptr;
 }  // namespace
 
 Application::Application(const std::wstring& application_name) : m_class_name(L"SkinnerClass_" + application_name) {
+  m_handler = [this](platform::instance::HandOff message) {
+    platform::window::hand_off_copy_data(m_class_name, message.tag, message.data);
+  };
   if (platform::text::utf16_length(m_class_name) > max_class_name) {
     pending_gluck(L"Application::Application", L"Application name is too long. Sorry.");
   }
@@ -37,10 +41,12 @@ bool Application::forward_to_running_instance(const std::wstring& command_line) 
   m_found = false;
   const platform::instance::HandOff message{0, platform::text::to_utf16le(m_command_line)};
   m_found = platform::instance::send_hand_off(m_class_name, message) == platform::instance::SendResult::delivered;
+  platform::window::set_wait_cursor(true);
   return m_found;
 }
 
 void Application::end_startup() {
+  platform::window::set_wait_cursor(false);
   if (!m_lock) return;
   // The receiver is up before the lock goes, so the copy that waits for the lock finds it.
   if (!m_found && !m_receiver) {

@@ -7,6 +7,8 @@
 // crashed copy drops by itself), and the first copy's main window is found through its hand-off
 // socket: the copy that finished starting serves it, and a later copy sends its command line there
 // (UTF-16LE, two octets per UTF-16 unit, no terminator, tag 0, as the device's copy-data record).
+// The first copy hands it to the window system, which sends WM_COPYDATA to its top-level window of
+// the class and raises it.
 #pragma once
 
 #include <functional>
@@ -47,9 +49,9 @@ class Application {
   // the handler below), and one waiting copy may go on. Also called by the destructor.
   void end_startup();
 
-  // Receives each later copy's hand-off. It runs on the hand-off thread, so it only posts the
-  // message on to the UI thread (the window system turns it into the copy-data message). Without
-  // a handler hand-offs are taken and dropped.
+  // Receives each later copy's hand-off, on the hand-off thread. The default one carries it to the
+  // UI thread as WM_COPYDATA for the top-level window of the class (platform::window); a handler
+  // set here replaces it.
   using HandOffHandler = std::function<void(platform::instance::HandOff)>;
   void set_hand_off_handler(HandOffHandler handler);
 

@@ -18,8 +18,8 @@ using montaro::testing::TempDir;
 
 namespace {
 
-ChildProcess start(const std::string& command_line) {
-  return ChildProcess::must_start({APP_INSTANCE_PEER, "Montaro", command_line});
+ChildProcess start(const std::string& command_line, const std::string& mode = "plain") {
+  return ChildProcess::must_start({APP_INSTANCE_PEER, "Montaro", command_line, mode});
 }
 
 class ApplicationTest : public ::testing::Test {
@@ -49,6 +49,19 @@ TEST_F(ApplicationTest, ASecondStartWaitsThenHandsItsCommandLineToTheFirstAndEnd
   ChildProcess third = start("");
   EXPECT_EQ(third.read_line(), "forwarded");
   EXPECT_EQ(first.read_line(), "got:");
+  first.close_stdin();
+  EXPECT_EQ(first.wait(), 0);
+}
+
+TEST_F(ApplicationTest, TheHandOffReachesTheFirstCopysWindowAsCopyData) {
+  ChildProcess first = start("", "window");
+  ASSERT_EQ(first.read_line(), "first");
+  first.write_line("end start-up");
+  ASSERT_EQ(first.read_line(), "serving");
+  ChildProcess second = start("Gr\xC3\xBC\xC3\x9F" "e \"x y\"");
+  EXPECT_EQ(second.read_line(), "forwarded");
+  EXPECT_EQ(first.read_line(), "copydata:0:Gr\xC3\xBC\xC3\x9F" "e \"x y\"");
+  EXPECT_EQ(second.wait(), 0);
   first.close_stdin();
   EXPECT_EQ(first.wait(), 0);
 }

@@ -1,6 +1,6 @@
 #include "base/Application.h"
 
-#include "base/PendingFatalReport.h"
+#include "base/Log.h"
 #include "platform/text/Text.h"
 #include "platform/window/Window.h"
 
@@ -16,9 +16,9 @@ Application::Application(const std::wstring& application_name) : m_class_name(L"
     platform::window::hand_off_copy_data(m_class_name, message.tag, message.data);
   };
   if (platform::text::utf16_length(m_class_name) > max_class_name) {
-    pending_gluck(L"Application::Application", L"Application name is too long. Sorry.");
+    gluck(L"Application::Application", L"Application name is too long. Sorry.");
   }
-  if (g_instance) pending_gluck(L"Application::Application", L"instance != 0");
+  if (g_instance) gluck(L"Application::Application", L"instance != 0");
   g_instance = this;
 }
 

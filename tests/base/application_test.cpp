@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/Log.h"
+
 #include "platform/instance/HandOff.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
@@ -137,16 +139,16 @@ TEST(Application, WithoutAStartUpLockThereIsNoCheck) {
 
 TEST(ApplicationDeathTest, BrokenInvariants) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(os::Application(std::wstring(26, L'x')), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(os::Application(std::wstring(26, L'x')), ::testing::ExitedWithCode(gluck_exit_status),
               "Gluck: Application name is too long. Sorry. @ Application::Application");
-  EXPECT_EXIT(os::Application(L"\U0001F600" + std::wstring(24, L'x')), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(os::Application(L"\U0001F600" + std::wstring(24, L'x')), ::testing::ExitedWithCode(gluck_exit_status),
               "too long");  // counted in UTF-16 units: the emoji takes two
   EXPECT_EXIT(
       {
         os::Application first(L"Montaro");
         os::Application second(L"Montaro");
       },
-      ::testing::ExitedWithCode(1), "Gluck: instance != 0 @ Application::Application");
+      ::testing::ExitedWithCode(gluck_exit_status), "Gluck: instance != 0 @ Application::Application");
   os::Application longest(std::wstring(25, L'x'));
   EXPECT_EQ(longest.window_class_name().size(), 38u);
 }

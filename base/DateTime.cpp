@@ -7,6 +7,7 @@
 #include <mutex>
 #include <wchar.h>
 
+#include "base/Stream.h"
 #include "base/Text.h"
 #include "platform/clock/Clock.h"
 
@@ -291,21 +292,19 @@ std::string DateTime::to_text() const {
 const char* DateTime::parse(const char* first, const char* last) { return parse_into(*this, first, last); }
 const wchar_t* DateTime::parse(const wchar_t* first, const wchar_t* last) { return parse_into(*this, first, last); }
 
-void DateTime::to_octets(unsigned char (&out)[octet_size]) const {
-  const FileTime ft = get_filetime();
-  for (int i = 0; i < 4; ++i) {
-    out[i] = static_cast<unsigned char>(ft.high >> (8 * i));
-    out[4 + i] = static_cast<unsigned char>(ft.low >> (8 * i));
-  }
+bool DateTime::write(StreamWriter& stream) const {
+  const FileTime halves = get_filetime();
+  Stream::write_integer(stream, halves.high, 4);
+  Stream::write_integer(stream, halves.low, 4);
+  return !stream.has_error();
 }
 
-bool DateTime::from_octets(const unsigned char (&in)[octet_size]) {
-  FileTime ft;
-  for (int i = 0; i < 4; ++i) {
-    ft.high |= static_cast<std::uint32_t>(in[i]) << (8 * i);
-    ft.low |= static_cast<std::uint32_t>(in[4 + i]) << (8 * i);
-  }
-  return set_filetime(ft);
+bool DateTime::read(StreamReader& stream) {
+  FileTime halves;
+  halves.high = Stream::read_integer(stream, 4);
+  halves.low = Stream::read_integer(stream, 4);
+  const bool taken = set_filetime(halves);
+  return taken && !stream.has_error();
 }
 
 std::wstring DateTime::format_short_date() const {

@@ -17,6 +17,9 @@
 
 namespace liba {
 
+class StreamReader;
+class StreamWriter;
+
 // Calendar fields in the layout the device's local-time call used.
 struct SystemTime {
   std::uint16_t year = 1601;
@@ -90,11 +93,12 @@ class DateTime {
   const wchar_t* parse(const wchar_t* first, const wchar_t* last);
 
   // The octet form of track files: 8 octets, the high half of the count, then the low half, each
-  // as 4 octets with the lowest first.
-  static constexpr std::size_t octet_size = 8;
-  void to_octets(unsigned char (&out)[octet_size]) const;
-  // False, and nothing changed, when the octets hold a count beyond 30827.
-  bool from_octets(const unsigned char (&in)[octet_size]);
+  // as a 4-octet integer with the lowest octet first. True when the stream holds no error afterwards.
+  bool write(StreamWriter& stream) const;
+  // Reads the two halves and takes their count. False when the stream holds an error afterwards
+  // (the value then holds what the reads returned, 0 for a failed read) and when the count lies
+  // beyond 30827 (a corrupt record: the value is left unchanged and the stream untouched).
+  bool read(StreamReader& stream);
 
   // The date in the user's short date format, and the time of day in the user's time format
   // without seconds, both from the user's LC_TIME (LC_ALL, LC_TIME, LANG; the C locale when none

@@ -134,7 +134,8 @@ bool wide_to_ansi(std::wstring_view text, std::string& out);
 std::string to_narrow(std::wstring_view text);
 std::wstring to_wide(std::string_view text);
 
-// String building: appends the text of a value and returns the string, so appends chain.
+// String building: appends the text of a value and returns the string, so appends chain. The
+// operators live in liba, so code elsewhere brings them in with `using liba::operator<<;`.
 // Wide: wide text as is, 8-bit text converted from the ANSI code page, int "%d", double "%f".
 std::wstring& operator<<(std::wstring& s, std::wstring_view text);
 std::wstring& operator<<(std::wstring& s, std::string_view ansi);

@@ -8,7 +8,9 @@
 #include <random>
 #include <string>
 
+#include "base/File.h"
 #include "platform/clock/Clock.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/TempDir.h"
 
 using liba::DateTime;
@@ -24,10 +26,24 @@ DateTime make(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
   return t;
 }
 
+// The octet form as DateTime::write puts it into a file.
 std::string octets_of(const DateTime& t) {
-  unsigned char out[DateTime::octet_size];
-  t.to_octets(out);
-  return std::string(reinterpret_cast<const char*>(out), sizeof out);
+  montaro::testing::TempDir dir;
+  {
+    os::File file((dir / "t").wstring(), os::File::mode_create);
+    EXPECT_TRUE(t.write(file));
+  }
+  return montaro::testing::read_file(dir / "t");
+}
+
+// DateTime::read over a file holding `octets`; `value` starts as given.
+bool read_octets(DateTime& value, const std::string& octets, bool& stream_error) {
+  montaro::testing::TempDir dir;
+  montaro::testing::write_file(dir / "t", octets);
+  os::File file((dir / "t").wstring(), os::File::mode_read);
+  const bool ok = value.read(file);
+  stream_error = file.has_error();
+  return ok;
 }
 
 // Fields and count both, so that a half-applied change shows.
@@ -97,21 +113,44 @@ TEST(DateTime, KnownCounts) {
 
 TEST(DateTime, OctetFormHighHalfFirst) {
   const DateTime t = make(2000, 1, 1);
-  EXPECT_EQ(octets_of(t), std::string("\xEB\x53\xBF\x01\x00\x40\x6D\x25", 8));
+  const std::string octets("\xEB\x53\xBF\x01\x00\x40\x6D\x25", 8);
+  EXPECT_EQ(octets_of(t), octets);
   const FileTime ft = t.get_filetime();
   EXPECT_EQ(ft.high, 0x01BF53EBu);
   EXPECT_EQ(ft.low, 0x256D4000u);
 
-  const unsigned char in[8] = {0xEB, 0x53, 0xBF, 0x01, 0x00, 0x40, 0x6D, 0x25};
   DateTime read;
-  ASSERT_TRUE(read.from_octets(in));
+  bool stream_error = true;
+  ASSERT_TRUE(read_octets(read, octets, stream_error));
+  EXPECT_FALSE(stream_error);
   EXPECT_EQ(read, t);
   EXPECT_EQ(read.to_text(), "2000 01 01 00 00 00");
+}
 
-  // A corrupt record holding a count past the range changes nothing.
-  const unsigned char corrupt[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-  EXPECT_FALSE(read.from_octets(corrupt));
-  expect_same(read, t);
+TEST(DateTime, OctetFormFailures) {
+  const DateTime before = make(2006, 2, 3, 9, 5, 7);
+  bool stream_error = false;
+
+  // A corrupt record holding a count past the range changes nothing, though the stream is fine.
+  DateTime t = before;
+  EXPECT_FALSE(read_octets(t, std::string(8, '\xFF'), stream_error));
+  EXPECT_FALSE(stream_error);
+  expect_same(t, before);
+
+  // A short record: the stream is dead and the value holds what the reads gave (0 for the failed one).
+  t = before;
+  EXPECT_FALSE(read_octets(t, std::string("\xEB\x53\xBF\x01\x00\x40\x6D", 7), stream_error));
+  EXPECT_TRUE(stream_error);
+  EXPECT_EQ(t.get_count(), 0x01BF53EB00000000ull);
+
+  t = before;
+  EXPECT_FALSE(read_octets(t, "", stream_error));
+  EXPECT_EQ(t, DateTime());
+
+  // Writing to a dead stream reports it.
+  montaro::testing::TempDir dir;
+  os::File missing((dir / "missing" / "t").wstring(), os::File::mode_create);
+  EXPECT_FALSE(before.write(missing));
 }
 
 TEST(DateTime, AgreesWithTheCLibraryCalendar) {

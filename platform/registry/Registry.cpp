@@ -1,7 +1,6 @@
 #include "platform/registry/Registry.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "platform/fs/SpecialFolders.h"
 #include "platform/registry/SerialDevices.h"
 #include "platform/text/Text.h"
 
@@ -64,19 +64,6 @@ void deliver(const std::vector<std::wstring>& reports) {
     std::fprintf(stderr, "%s\n", text::to_utf8(r).c_str());
     if (ProblemListener l = g_listener.load()) l(r);
   }
-}
-
-std::filesystem::path home_folder() {
-  if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
-  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buf(size > 0 ? static_cast<std::size_t>(size) : 16384);
-  passwd pw{};
-  passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
-      found->pw_dir[0] == '/') {
-    return found->pw_dir;
-  }
-  return {};
 }
 
 // Creates the missing folders of `dir`, private to the user as configuration folders should be.
@@ -511,9 +498,9 @@ std::filesystem::path default_registry_file() {
   if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && x[0] == '/') {
     config = x;
   } else {
-    const std::filesystem::path home = home_folder();
+    const std::wstring home = platform::fs::home_folder();
     if (home.empty()) return {};
-    config = home / ".config";
+    config = std::filesystem::path(text::to_utf8(home)) / ".config";
   }
   return config / "montaro" / "registry.reg";
 }

@@ -16,49 +16,19 @@
 #include "base/Stopwatch.h"
 #include "platform/clock/Clock.h"
 #include "platform/text/Text.h"
-#include "tests/support/TempDir.h"
+#include "tests/base/LogCapture.h"
 
+using montaro::testing::log_off;
+using montaro::testing::log_on;
 using montaro::testing::ScopedEnv;
-using montaro::testing::TempDir;
 
 namespace {
 
-const std::string log_on = "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Kelvora]\n\"Log\"=dword:00000001\n";
-const std::string log_off = "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Kelvora]\n\"Log\"=dword:00000000\n";
-
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::string utf16(std::wstring_view text) { return platform::text::to_utf16le(text); }
 const std::string bom = "\xFF\xFE";
+const auto read_file = montaro::testing::read_octets;
 
-// The program lives in a folder of its own, with a registry file of its own. The log is switched
-// by writing the registry file as a user's editor does.
-class LogTest : public ::testing::Test {
- protected:
-  LogTest() {
-    std::filesystem::create_directories(dir / "app");
-    std::filesystem::create_directories(dir / "config" / "montaro");
-  }
-  ~LogTest() override {
-    set_switch(log_off);
-    get_log();  // closes a log left open, so the next test starts with the log off
-  }
-
-  void set_switch(const std::string& registry_text) const {
-    std::ofstream(registry_file(), std::ios::binary | std::ios::trunc) << registry_text;
-  }
-  std::filesystem::path registry_file() const { return dir / "config" / "montaro" / "registry.reg"; }
-  std::filesystem::path log_file() const { return dir / "app" / "montaro.txt"; }
-
-  TempDir dir;
-  ScopedEnv config{"XDG_CONFIG_HOME", (dir / "config").string()};
-  ScopedEnv module{"MONTARO_MODULE_PATH", (dir / "app" / "montaro").string()};
-};
+using LogTest = montaro::testing::LogCapture;
 
 }  // namespace
 

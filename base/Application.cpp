@@ -9,6 +9,19 @@ namespace {
 
 Application* g_instance = nullptr;
 
+constexpr wchar_t scheduler_class[] = L"CActiveSchedulerClass";
+
+// The scheduler window's procedure; it reaches the scheduler through the one application object,
+// as a class registered by an earlier application object in the same process stays registered.
+platform::window::LResult scheduler_window_proc(platform::window::Hwnd hwnd, platform::window::MessageId message,
+                                                platform::window::WParam wparam, platform::window::LParam lparam) {
+  if (message == CActiveScheduler::run_message && g_instance) {
+    g_instance->get_scheduler().on_message(message, reinterpret_cast<CActive*>(wparam));
+    return 0;
+  }
+  return platform::window::def_window_proc(hwnd, message, wparam, lparam);
+}
+
 }  // namespace
 
 Application::Application(const std::wstring& application_name) : m_class_name(L"SkinnerClass_" + application_name) {
@@ -20,6 +33,8 @@ Application::Application(const std::wstring& application_name) : m_class_name(L"
   }
   if (g_instance) gluck(L"Application::Application", L"instance != 0");
   g_instance = this;
+  m_scheduler = std::make_unique<CActiveScheduler>(
+      [this](unsigned message, CActive* object) { post_to_scheduler(message, object); });
 }
 
 Application::~Application() {
@@ -27,6 +42,8 @@ Application::~Application() {
   // Stopped before the handler goes, so no hand-off arrives during destruction.
   m_receiver.reset();
   g_instance = nullptr;
+  platform::window::destroy_window(m_scheduler_window);
+  m_scheduler.reset();  // fatal when objects still wait
 }
 
 Application* Application::instance() { return g_instance; }
@@ -55,6 +72,19 @@ void Application::end_startup() {
   }
   m_lock->release();
   m_lock.reset();
+}
+
+void Application::post_to_scheduler(unsigned message, CActive* object) {
+  namespace w = platform::window;
+  if (!w::is_window(m_scheduler_window)) {
+    w::register_class({scheduler_class, 0, scheduler_window_proc});
+    w::CreateParams hidden;
+    hidden.class_name = scheduler_class;
+    hidden.text = L"CActiveScheduler";
+    hidden.style = w::WS_POPUP;
+    m_scheduler_window = w::create_window(hidden);
+  }
+  w::post_message(m_scheduler_window, message, reinterpret_cast<w::WParam>(object), 0);
 }
 
 void Application::set_hand_off_handler(HandOffHandler handler) {

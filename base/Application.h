@@ -17,9 +17,11 @@
 #include <optional>
 #include <string>
 
+#include "base/ActiveScheduler.h"
 #include "base/ComInit.h"
 #include "platform/instance/HandOff.h"
 #include "platform/instance/StartupLock.h"
+#include "platform/window/Types.h"
 
 namespace os {
 
@@ -37,6 +39,11 @@ class Application {
 
   // The one object, or nullptr.
   static Application* instance();
+
+  // The UI thread's active scheduler. Its messages go to a hidden window of the class
+  // "CActiveSchedulerClass", titled "CActiveScheduler", made when the first object waits (the
+  // window system must be up by then).
+  CActiveScheduler& get_scheduler() { return *m_scheduler; }
 
   const std::wstring& window_class_name() const { return m_class_name; }
 
@@ -57,6 +64,7 @@ class Application {
 
  private:
   void deliver(platform::instance::HandOff message);
+  void post_to_scheduler(unsigned message, CActive* object);
 
   ComInit m_com;  // for the UI thread
   std::wstring m_class_name;
@@ -66,6 +74,8 @@ class Application {
   std::mutex m_handler_mutex;
   HandOffHandler m_handler;
   std::unique_ptr<platform::instance::HandOffReceiver> m_receiver;
+  platform::window::Hwnd m_scheduler_window;
+  std::unique_ptr<CActiveScheduler> m_scheduler;
 };
 
 }  // namespace os

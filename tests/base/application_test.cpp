@@ -10,6 +10,9 @@
 #include "base/Log.h"
 
 #include "platform/instance/HandOff.h"
+#include "platform/window/Headless.h"
+#include "platform/window/Session.h"
+#include "platform/window/Window.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
@@ -135,6 +138,30 @@ TEST(Application, WithoutAStartUpLockThereIsNoCheck) {
   EXPECT_FALSE(app.forward_to_running_instance(L"x"));
   app.end_startup();
   EXPECT_EQ(os::Application::instance(), &app);
+}
+
+TEST(Application, ActiveObjectsRunThroughTheUIThreadsQueue) {
+  namespace w = platform::window;
+  struct Work : CActive {
+    int runs = 0;
+    void run() override { ++runs; }
+  };
+  w::Session session(w::Config{}, std::make_unique<w::HeadlessBackend>());
+  for (int round = 0; round < 2; ++round) {  // a second application object in the same session too
+    os::Application app(L"Montaro");
+    Work work;
+    app.get_scheduler().add(work);
+    EXPECT_TRUE(work.is_active());
+    const w::Hwnd hidden = w::find_window(L"CActiveSchedulerClass", std::wstring(L"CActiveScheduler"));
+    ASSERT_TRUE(hidden);
+    EXPECT_FALSE(w::is_visible(hidden));
+    EXPECT_EQ(work.runs, 0);  // not before the loop takes its message
+    w::Message msg;
+    while (w::peek_message(msg, w::Hwnd{}, 0, 0, true)) w::dispatch_message(msg);
+    EXPECT_EQ(work.runs, 1);
+    EXPECT_FALSE(work.is_active());
+  }
+  EXPECT_FALSE(w::find_window(L"CActiveSchedulerClass"));
 }
 
 TEST(ApplicationDeathTest, BrokenInvariants) {

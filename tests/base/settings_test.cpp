@@ -12,6 +12,7 @@
 #include "base/Log.h"
 
 #include "platform/text/Text.h"
+#include "tests/base/LogCapture.h"
 #include "tests/support/TempDir.h"
 
 using liba::ComHolder;
@@ -249,26 +250,16 @@ std::string slurp(const std::filesystem::path& p) {
 }
 
 // A program folder with the schema beside the program, as installed, and the log switched on.
-class SettingsFiles : public ::testing::Test {
+class SettingsFiles : public montaro::testing::LogCapture {
  protected:
   void SetUp() override {
     spit(folder / "settings.tree", platform::text::to_utf8(schema_text));
-    std::filesystem::create_directories(folder / "config/montaro");
-    switch_log(1);
-  }
-  void TearDown() override {
-    switch_log(0);
-    get_log();  // closes the log
-  }
-  void switch_log(int on) {
-    spit(folder / "config/montaro/registry.reg",
-         "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Kelvora]\n\"Log\"=dword:0000000" + std::to_string(on) + "\n");
+    set_switch(montaro::testing::log_on);
   }
   std::wstring ini() const { return (folder / "settings.ini").wstring(); }
   // The lines of the log without the start-up seconds that begin progress lines.
   std::vector<std::wstring> log_lines() const {
-    const std::string octets = slurp(folder / "montaro.txt");
-    std::wstring text = platform::text::from_utf16le(octets.substr(std::min<std::size_t>(2, octets.size())));
+    std::wstring text = log_text();
     std::vector<std::wstring> lines;
     for (std::size_t end; (end = text.find(L'\n')) != std::wstring::npos; text.erase(0, end + 1)) {
       std::wstring line = text.substr(0, end);
@@ -278,9 +269,7 @@ class SettingsFiles : public ::testing::Test {
     return lines;
   }
 
-  TempDir folder;
-  ScopedEnv module{"MONTARO_MODULE_PATH", (folder / "montaro").string()};
-  ScopedEnv config{"XDG_CONFIG_HOME", (folder / "config").string()};
+  std::filesystem::path folder = dir / "app";
 };
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "tests/gps/nmea_test_support.h"
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 
+#include "gps/GpsLog.h"
 #include "gps/NmeaLexer.h"
 
 namespace montaro::testing {
@@ -18,6 +21,46 @@ std::vector<std::string> frame_all(std::string_view bytes) {
   for (char c : bytes)
     if (lexer.push(c)) out.emplace_back(lexer.sentence());
   return out;
+}
+
+namespace {
+
+std::mutex g_mutex;
+std::condition_variable g_logged;
+std::vector<std::wstring> g_lines;
+
+void record(std::wstring_view line) {
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_lines.emplace_back(line);
+  }
+  g_logged.notify_all();
+}
+
+}  // namespace
+
+LogRecorder::LogRecorder() {
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_lines.clear();
+  }
+  gps::set_log_sink(&record);
+}
+
+LogRecorder::~LogRecorder() { gps::set_log_sink(nullptr); }
+
+std::vector<std::wstring> LogRecorder::lines() const {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_lines;
+}
+
+bool LogRecorder::wait_for(std::wstring_view text, std::chrono::milliseconds limit) const {
+  std::unique_lock<std::mutex> lock(g_mutex);
+  return g_logged.wait_for(lock, limit, [&] {
+    for (const std::wstring& line : g_lines)
+      if (line.find(text) != std::wstring::npos) return true;
+    return false;
+  });
 }
 
 }  // namespace montaro::testing

@@ -1,6 +1,7 @@
-// Helpers for tests that build NMEA input by hand.
+// Helpers for tests that build NMEA input by hand or watch the receiver log.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,5 +13,18 @@ std::string nmea_sentence(std::string_view body_without_dollar);
 
 // Every sentence the lexer frames from the bytes, in order.
 std::vector<std::string> frame_all(std::string_view bytes);
+
+// Records the receiver log's lines while it lives (one at a time in a process).
+class LogRecorder {
+ public:
+  LogRecorder();
+  ~LogRecorder();
+  LogRecorder(const LogRecorder&) = delete;
+  LogRecorder& operator=(const LogRecorder&) = delete;
+
+  std::vector<std::wstring> lines() const;
+  // Waits until a line containing `text` has been logged; false when `limit` passes first.
+  bool wait_for(std::wstring_view text, std::chrono::milliseconds limit) const;
+};
 
 }  // namespace montaro::testing

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -43,23 +42,6 @@ std::vector<std::wstring> port_lines(const LogRecorder& log) {
   for (const std::wstring& line : log.lines())
     if (line.find(L"DriverNMEA::add_symbols") == std::wstring::npos) out.push_back(line);
   return out;
-}
-
-// The rows nmea-decode prints for a log, header excluded.
-std::vector<std::string> tool_rows(const fs::path& log) {
-  const std::string command = std::string("'") + NMEA_DECODE_TOOL + "' '" + log.string() + "' 2>/dev/null";
-  std::vector<std::string> rows;
-  FILE* out = ::popen(command.c_str(), "r");
-  if (!out) return rows;
-  char line[512];
-  while (std::fgets(line, sizeof line, out)) {
-    std::string row(line);
-    if (!row.empty() && row.back() == '\n') row.pop_back();
-    rows.push_back(row);
-  }
-  EXPECT_EQ(::pclose(out), 0);
-  if (!rows.empty() && rows.front() == gps::fix_csv_header) rows.erase(rows.begin());
-  return rows;
 }
 
 std::string read_file(const fs::path& path) {
@@ -164,7 +146,7 @@ TEST(DriverCommPort, RecordedLogsThroughTheLineGiveTheFixesOfTheTool) {
   for (const char* name : {"bu353s4", "gp-320fw-2019-04-07-coldboot", "ublox-zed-f9p_hpg1.11"}) {
     SCOPED_TRACE(name);
     const fs::path log_file = data / "nmea" / (std::string(name) + ".nmea");
-    const std::vector<std::string> expected = tool_rows(log_file);
+    const std::vector<std::string> expected = montaro::testing::decoded_rows(log_file);
     ASSERT_FALSE(expected.empty());
 
     auto pty = open_pty();

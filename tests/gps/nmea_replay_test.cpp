@@ -50,18 +50,6 @@ std::string read_line(int fd) {
   return line;
 }
 
-std::vector<std::string> decoded_rows(const std::filesystem::path& log) {
-  int out = -1;
-  const pid_t pid = spawn({NMEA_DECODE_TOOL, log.string()}, out);
-  std::vector<std::string> rows;
-  for (std::string row = read_line(out); !row.empty(); row = read_line(out))
-    if (row != gps::fix_csv_header) rows.push_back(row);
-  ::close(out);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return rows;
-}
-
 }  // namespace
 
 TEST(NmeaReplay, OffersALogAsASerialPortUntilInterrupted) {
@@ -69,7 +57,7 @@ TEST(NmeaReplay, OffersALogAsASerialPortUntilInterrupted) {
   montaro::testing::TempDir dir;
   montaro::testing::ScopedEnv config("XDG_CONFIG_HOME", dir.str());
   const std::filesystem::path log_file = data / "nmea" / "rx210.nmea";
-  const std::vector<std::string> expected = decoded_rows(log_file);
+  const std::vector<std::string> expected = montaro::testing::decoded_rows(log_file);
   ASSERT_FALSE(expected.empty());
 
   int out = -1;

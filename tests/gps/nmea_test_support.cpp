@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <mutex>
 
+#include <gtest/gtest.h>
+
+#include "gps/FixCsv.h"
 #include "gps/GpsLog.h"
 #include "gps/NmeaLexer.h"
 
@@ -21,6 +24,24 @@ std::vector<std::string> frame_all(std::string_view bytes) {
   for (char c : bytes)
     if (lexer.push(c)) out.emplace_back(lexer.sentence());
   return out;
+}
+
+std::vector<std::string> decoded_rows(const std::filesystem::path& log) {
+  const std::string command = std::string("'") + NMEA_DECODE_TOOL + "' '" + log.string() + "' 2>/dev/null";
+  std::vector<std::string> rows;
+  FILE* out = ::popen(command.c_str(), "r");
+  if (!out) {
+    ADD_FAILURE() << "cannot run " << command;
+    return rows;
+  }
+  char line[512];
+  while (std::fgets(line, sizeof line, out)) {
+    std::string row(line);
+    if (!row.empty() && row.back() == '\n') row.pop_back();
+    if (row != gps::fix_csv_header) rows.push_back(row);
+  }
+  EXPECT_EQ(::pclose(out), 0) << command;
+  return rows;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,9 @@ std::string nmea_sentence(std::string_view body_without_dollar);
 
 // Every sentence the lexer frames from the bytes, in order.
 std::vector<std::string> frame_all(std::string_view bytes);
+
+// The rows the decoding tool prints for a log, its header left out.
+std::vector<std::string> decoded_rows(const std::filesystem::path& log);
 
 // Records the receiver log's lines while it lives (one at a time in a process).
 class LogRecorder {

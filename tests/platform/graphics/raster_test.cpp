@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "tests/support/Golden.h"
 #include "tests/support/Surfaces.h"
 
 using namespace platform::gfx;
@@ -276,4 +277,27 @@ TEST(ReadPixel, InsideAndOutside) {
   EXPECT_EQ(read_pixel(s, Point{2, 0}), std::nullopt);
   EXPECT_EQ(read_pixel(s, Point{-1, 0}), std::nullopt);
   EXPECT_EQ(read_pixel(Surface(), Point{0, 0}), std::nullopt);
+}
+
+TEST(Raster, GoldenScene) {
+  // Lines fanning out to far-away ends, the four operations over a striped background, and
+  // stretched copies at integer and fractional zooms, all through one clip.
+  Surface scene(64, 48, 0x00202020);
+  Surface pic(6, 5);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 6; ++x) pic.at(x, y) = make_pixel(std::uint8_t(40 * x + 15), std::uint8_t(50 * y + 5), 0x90);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 32; x < 64; ++x)
+      if ((y / 3) & 1) scene.at(x, y) = 0x00C0A080;
+  scene.set_clip(Rect{1, 1, 63, 47});
+  const Point ends[] = {{-100000, -3}, {5, -900000}, {70000000, 20}, {31, 4000000}, {-2000, 2000}, {63, 0}, {0, 47}};
+  for (int i = 0; i < 7; ++i) draw_line(scene, Point{16, 24}, ends[i], make_pixel(255, std::uint8_t(36 * i), 60));
+  const RasterOp ops[] = {RasterOp::Copy, RasterOp::And, RasterOp::Or, RasterOp::Invert};
+  for (int i = 0; i < 4; ++i) blit(scene, Point{34 + 7 * i, 2}, pic, pic.bounds(), ops[i]);
+  stretch_blit(scene, Rect{34, 10, 46, 20}, pic, pic.bounds());
+  stretch_blit(scene, Rect{48, 10, 57, 17}, pic, pic.bounds(), RasterOp::Or);
+  stretch_blit(scene, Rect{34, 24, 37, 27}, pic, pic.bounds());
+  stretch_blit(scene, Rect{40, 24, 70, 60}, pic, Rect{2, 1, 6, 5}, RasterOp::Invert);
+  fill_rect(scene, Rect{-5, 40, 12, 60}, 0x0000FF00);
+  EXPECT_TRUE(montaro::testing::matches_golden(scene, "tests/platform/graphics/golden/raster_scene.png"));
 }

@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -23,6 +24,13 @@ const std::filesystem::path& folder() {
     ::setenv("XDG_CONFIG_HOME", (made / "config").c_str(), 1);
     ::setenv("MONTARO_MODULE_PATH", (made / "montaro").c_str(), 1);
     return made;
+  }();
+  [[maybe_unused]] static const bool cleaned_up_at_exit = [] {
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    });
+    return true;
   }();
   return dir;
 }

@@ -1,10 +1,12 @@
 // Device kind, screen and work area.
 #include "ui/Device.h"
 
+#include <cstdint>
 #include <cwctype>
 #include <optional>
 #include <string>
 
+#include "base/Registry.h"
 #include "platform/window/Window.h"
 #include "ui/Log.h"
 
@@ -13,7 +15,6 @@ namespace {
 
 std::optional<bool> g_smartphone;
 std::optional<bool> g_soft_keys;
-FlickerQuery g_flicker;
 
 }  // namespace
 
@@ -72,7 +73,9 @@ WorkArea get_work_area(bool use_input_panel) {
   return area;
 }
 
-void set_flicker_query(FlickerQuery query) { g_flicker = std::move(query); }
-bool read_flicker_setting() { return g_flicker ? g_flicker() : false; }
+bool read_flicker_setting() {
+  std::uint32_t value = 0;
+  return os::registry_read_dword(L"HKEY_CURRENT_USER\\Software\\Kelvora", L"Flicker", value) && value != 0;
+}
 
 }  // namespace skinner

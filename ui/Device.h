@@ -3,8 +3,6 @@
 // area that forms are placed in.
 #pragma once
 
-#include <functional>
-
 #include "ui/Point.h"
 
 namespace skinner {
@@ -29,10 +27,9 @@ struct WorkArea {
 // the panel.
 WorkArea get_work_area(bool use_input_panel);
 
-// Whether forms paint straight into their window, without a back buffer. The program installs
-// the question (it reads the "Flicker" value of its registry); without one the answer is false.
-using FlickerQuery = std::function<bool()>;
-void set_flicker_query(FlickerQuery query);
+// Whether forms paint straight into their window, without a back buffer: the DWORD "Flicker"
+// under HKEY_CURRENT_USER\Software\Kelvora exists and is not zero. Read at each form window's
+// construction.
 bool read_flicker_setting();
 
 }  // namespace skinner

@@ -6,7 +6,7 @@
 
 #include "ui/Canvas.h"
 #include "ui/Device.h"
-#include "ui/FatalReport.h"
+#include "base/Log.h"
 #include "ui/Log.h"
 #include "ui/Properties.h"
 
@@ -249,13 +249,13 @@ void Form::close() {
 }
 
 void Form::register_menu_main(Control& control) {
-  if (m_menu_main) fatal_report(L"Form::register_menu_main", L"Menu main is already exists");
+  if (m_menu_main) gluck(L"Form::register_menu_main", L"Menu main is already exists");
   m_menu_main = &control;
   update_menu();
 }
 
 void Form::unregister_menu_main(Control& control) {
-  if (m_menu_main != &control) fatal_report(L"Form::unregister_menu_main", L"Menus do not match");
+  if (m_menu_main != &control) gluck(L"Form::unregister_menu_main", L"Menus do not match");
   m_menu_main = nullptr;
   if (MenuManagerImpl* menu = m_impl->menu_manager()) menu->invalidate();
 }

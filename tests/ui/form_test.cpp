@@ -3,7 +3,9 @@
 // timers, picture failures, the hand-over text, and the fatal reports.
 #include <algorithm>
 
+#include "base/Registry.h"
 #include "platform/graphics/Raster.h"
+#include "tests/support/TempDir.h"
 #include "tests/ui/FormTesting.h"
 #include "ui/Log.h"
 
@@ -128,9 +130,13 @@ TEST_F(FormsTest, PaintingRedrawsOnlyTheDirtyPartIntoTheBackBuffer) {
 }
 
 TEST_F(FormsTest, WithoutBackBufferTheWholeClientAreaIsPaintedOverMagenta) {
-  skinner::set_flicker_query([] { return true; });
+  TempDir dir;
+  ScopedEnv config{"XDG_CONFIG_HOME", dir.str()};
+  EXPECT_FALSE(skinner::read_flicker_setting());
+  ASSERT_TRUE(os::registry_write_dword(L"HKEY_CURRENT_USER\\Software\\Kelvora", L"Flicker", 0));
+  EXPECT_FALSE(skinner::read_flicker_setting());
+  ASSERT_TRUE(os::registry_write_dword(L"HKEY_CURRENT_USER\\Software\\Kelvora", L"Flicker", 1));
   auto form = make(nullptr, L"Main");
-  skinner::set_flicker_query({});
   driver.run_until_idle();
   EXPECT_FALSE(form->impl().has_back_buffer());
   const platform::gfx::Surface* surface = pw::window_surface(form->window());

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/Application.h"
 #include "platform/graphics/Raster.h"
 #include "ui/Canvas.h"
 #include "ui/Device.h"
@@ -18,7 +19,6 @@ namespace gfx = platform::gfx;
 namespace {
 
 MenuManagerFactory g_menu_factory;
-std::wstring g_program_name = L"Montaro";
 
 constexpr const wchar_t* screen_resolution_command = L"#ScreenResolution#";
 
@@ -31,8 +31,10 @@ MenuStyle choose_menu_style() {
 
 void set_menu_manager_factory(MenuManagerFactory factory) { g_menu_factory = std::move(factory); }
 
-void set_program_name(const std::wstring& name) { g_program_name = name; }
-std::wstring form_window_class() { return L"SkinnerClass_" + g_program_name; }
+std::wstring form_window_class() {
+  if (const os::Application* app = os::Application::instance()) return app->window_class_name();
+  return L"SkinnerClass_Montaro";
+}
 
 FormImpl::FormImpl(Form* parent, bool popup, bool visible)
     : m_menu_style(choose_menu_style()), m_flicker(read_flicker_setting()), m_popup(popup) {

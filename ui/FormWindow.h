@@ -48,8 +48,8 @@ class MenuManagerImpl {
 using MenuManagerFactory = std::function<std::unique_ptr<MenuManagerImpl>(MenuStyle)>;
 void set_menu_manager_factory(MenuManagerFactory factory);
 
-// The window class of every form: "SkinnerClass_" followed by the program name.
-void set_program_name(const std::wstring& name);
+// The window class of every form: the application object's ("SkinnerClass_" followed by the
+// program name), or "SkinnerClass_Montaro" in a process without one (tools, tests).
 std::wstring form_window_class();
 
 // High word of WM_KEYCHAR_MERGE's wParam for a character typed without a key press.

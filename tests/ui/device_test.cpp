@@ -55,6 +55,7 @@ TEST_P(DeviceTest, MenuManagerChoiceAndDesignSizeFollowTheDevice) {
   EXPECT_EQ(skinner::choose_menu_style(), GetParam().style);
   EXPECT_EQ(skinner::uses_toolbar_menu(), GetParam().style == skinner::MenuStyle::pocket_toolbar);
   EXPECT_EQ(form->design_size(), GetParam().smartphone ? (Point{176, 150}) : (Point{176, 180}));
+  EXPECT_EQ((pw::get_style(form->window()) & pw::WS_SYSMENU) != 0, !GetParam().smartphone);
 }
 
 TEST_P(DeviceTest, AKeyPressWithItsCharacter) {

@@ -67,6 +67,20 @@ class FormsTest : public FormTest {
   OwnerRecorder owner;
 };
 
+TEST_F(FormsTest, FormWindowsAreOfTheProgramsClassAndStartLoading) {
+  auto main = make(nullptr, L"Main");
+  auto dialog = make(main.get(), L"Dialog");
+  EXPECT_EQ(pw::get_class_name(main->window()), L"SkinnerClass_Montaro");
+  EXPECT_EQ(pw::get_window_text(main->window()), L"Loading...");
+  EXPECT_EQ(pw::get_owner(dialog->window()), main->window());
+  EXPECT_TRUE(pw::get_style(dialog->window()) & pw::WS_POPUP);
+  EXPECT_FALSE(pw::get_style(main->window()) & pw::WS_POPUP);
+  EXPECT_TRUE(pw::get_style(main->window()) & pw::WS_SYSMENU);  // Pocket PC
+  EXPECT_EQ(Form::all_forms(), (std::vector<Form*>{main.get(), dialog.get()}));
+  dialog.reset();
+  EXPECT_EQ(Form::all_forms(), (std::vector<Form*>{main.get()}));
+}
+
 TEST_F(FormsTest, StartPositionsPlaceTheWindow) {
   // A 240 x 320 Pocket PC: bars of 26, input panel down, so the work area is (0, 26) 240 x 268.
   auto main = make(nullptr, L"Main");

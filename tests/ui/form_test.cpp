@@ -337,6 +337,41 @@ TEST_F(FormsTest, EndOfModalPostedToAnotherFormEndsTheInnermostRun) {
   EXPECT_TRUE(inner_ended);
 }
 
+TEST_F(FormsTest, AQuitEndsEveryLevelOfModalRuns) {
+  auto main = make(nullptr, L"Main");
+  std::unique_ptr<Form> dialog;
+  Journal ended;
+  driver.step([&] {
+    dialog = std::make_unique<Form>(main.get(), *properties, L"Dialog", &owner);
+    driver.step([&] { pw::post_quit_message(3); });
+    dialog->show_modal();
+    ended.push_back(L"dialog");
+  });
+  main->show_modal();
+  ended.push_back(L"main");
+  EXPECT_EQ(ended, (Journal{L"dialog", L"main"}));
+  // The quit is still there for whoever runs the next loop.
+  pw::Message m;
+  EXPECT_FALSE(pw::get_message(m));
+  EXPECT_EQ(m.wparam, 3u);
+}
+
+TEST_F(FormsTest, AnEndOfModalPostedWhileAMenuIsOpenStillEndsTheRun) {
+  auto main = make(nullptr, L"Main");
+  bool menu_returned = false;
+  driver.step([&] {
+    const pw::MenuHandle menu = pw::create_popup_menu();
+    pw::append_menu(menu, pw::MF_STRING, 11, L"Item");
+    pw::post_message(main->window(), pw::WM_END_MODAL, 0, 0);
+    pw::track_popup_menu(menu, pw::TPM_RETURNCMD, 10, 50, main->window());
+    pw::destroy_menu(menu);
+    menu_returned = true;
+  });
+  main->show_modal();
+  EXPECT_TRUE(menu_returned);
+  EXPECT_FALSE(main->is_modal());
+}
+
 TEST_F(FormsTest, AFormShownModallyAgainIsVisibleAgain) {
   auto main = make(nullptr, L"Main");
   driver.step([&] { main->close(); });

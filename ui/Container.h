@@ -6,6 +6,9 @@
 // passes timer ticks to every child, and forwards every listener event to its owner listener, so
 // that events bubble from a control through its containers up to the form.
 //
+// The container deletes the controls it made from its skin entries; a control made by code belongs
+// to whoever made it and must be deleted before the container.
+//
 // Decisions kept here:
 // - The listener has fifteen events (Listener.h); all are forwarded the same way.
 // - Every press and release handed to a child carries the double-click flag.

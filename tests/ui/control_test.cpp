@@ -141,6 +141,40 @@ TEST_F(ControlTest, FocusPictureIsDrawnOnlyWhileFocused) {
   const std::string skin = R"(
 <skin name="Focus"><resolution width="240" height="320"/>
   <form name="F"><pair key="Size" x="240" y="100"/>
+    <control name="bare" type="Probe">
+      <image key="Focus">0 0 4 4 12 12 16 16 s button</image>
+      <pair key="Position" x="0" y="0"/><pair key="Size" x="20" y="20"/>
+    </control>
+  </form>
+</skin>)";
+  // Beside the test skin, where its pictures are.
+  auto skinned = skinner::Properties::create_from_image(host, compile_skin(skin),
+                                                        (test_skins_dir() / "focus.skin").wstring(), host.screen);
+  Form focus_form(nullptr, *skinned, L"F", nullptr);
+  focus_form.load();
+  focus_form.Container::set_bounds(Point{}, Point{240, 100});
+  Probe& bare = probe(focus_form, L"bare");
+  ASSERT_FALSE(bare.focus_picture().empty());
+  const auto painted_other_than_red = [&] {
+    platform::gfx::Surface surface(240, 100);
+    skinner::CanvasImpl impl(surface, Point{}, Point{240, 100});
+    skinner::Canvas canvas(impl);
+    focus_form.paint(canvas, Point{}, Point{240, 100});
+    int other = 0;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x) other += surface.at(x, y) != platform::gfx::make_pixel(200, 0, 0);
+    return other;
+  };
+  EXPECT_EQ(painted_other_than_red(), 0);
+  focus_form.set_active(true);
+  ASSERT_TRUE(bare.has_focus());
+  EXPECT_GT(painted_other_than_red(), 0);
+}
+
+TEST_F(ControlTest, AFocusPictureThatFailsIsReportedToTheForm) {
+  const std::string skin = R"(
+<skin name="Focus"><resolution width="240" height="320"/>
+  <form name="F"><pair key="Size" x="240" y="100"/>
     <control name="bare" type="Probe"><image key="Focus">0 0 0 0 1 1 1 1 s nowhere</image></control>
   </form>
 </skin>)";
@@ -148,7 +182,45 @@ TEST_F(ControlTest, FocusPictureIsDrawnOnlyWhileFocused) {
   driver.press_message_box_ok();  // the picture does not exist: the top form reports it
   form->load();
   EXPECT_FALSE(probe(*form, L"bare").focus_picture().empty());
-  EXPECT_EQ(driver.message_boxes().size(), 1u);
+  ASSERT_EQ(driver.message_boxes().size(), 1u);
+  EXPECT_EQ(driver.message_boxes()[0].text, L"name=nowhere\nscale=1\nbase_path=focus.skin");
+}
+
+TEST_F(ControlTest, SkinReadsScaleSizesButNotRawIntegersAndTranslateTexts) {
+  host.default_language[L"greeting"] = L"Hallo";
+  const std::string skin = R"(
+<skin name="Scaled"><resolution width="240" height="320"/>
+  <kind name="Look"><color key="Normal" r="1" g="2" b="3"/><font key="Normal">10 1 0 0 DejaVu Sans</font></kind>
+  <form name="F"><pair key="Size" x="240" y="100"/>
+    <control name="bare" type="Probe" kind="Look">
+      <int key="Height">15</int><pair key="Position" x="3" y="5"/><pair key="Size" x="7" y="-9"/>
+    </control>
+  </form>
+</skin>)";
+  host.screen = {480, 640};
+  host.work_area = {480, 586};
+  auto doubled = skinner::Properties::create_from_image(host, compile_skin(skin), L"scaled.skin", {480, 640});
+  ASSERT_TRUE(doubled->has_skin());
+  ASSERT_EQ(doubled->scale(), 2.0);
+  Form scaled(nullptr, *doubled, L"F", nullptr);
+  scaled.load();
+  const Probe& bare = probe(scaled, L"bare");
+  EXPECT_EQ(bare.get_int(L"Height", 0), 15);
+  EXPECT_EQ(bare.get_scaled_int(L"Height", 0), 30);
+  EXPECT_EQ(bare.get_scaled_int(L"Missing", 7), 7);  // a default is never scaled
+  EXPECT_EQ(bare.design_position(), (Point{6, 10}));
+  EXPECT_EQ(bare.design_size(), (Point{14, -18}));
+  EXPECT_EQ(bare.get_color(L"Normal", {}), (skinner::Color{1, 2, 3, 255}));
+  EXPECT_EQ(bare.get_color(L"Other", {4, 5, 6, 7}), (skinner::Color{4, 5, 6, 7}));
+  const skinner::FontRef font = bare.get_font(L"Normal", L"");
+  ASSERT_FALSE(font.empty());
+  EXPECT_EQ(font.scale(), 2.0);
+  EXPECT_FALSE(bare.get_font(L"Missing", L"12 0 0 0 DejaVu Sans").empty());  // the default text
+  EXPECT_EQ(bare.get_string(L"Missing", L"dflt"), L"dflt");
+  EXPECT_EQ(bare.translate(L"greeting", L"Hello"), L"Hallo");
+  EXPECT_EQ(bare.translate(L"farewell", L"Bye"), L"Bye");
+  EXPECT_EQ(bare.get_form().name(), L"F");
+  EXPECT_EQ(&bare.get_properties(), doubled.get());
 }
 
 TEST(NameTable, FirstExactMatchWinsAndWideNamesTakePrecedence) {

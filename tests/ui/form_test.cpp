@@ -143,6 +143,33 @@ TEST_F(FormsTest, PaintingRedrawsOnlyTheDirtyPartIntoTheBackBuffer) {
             platform::gfx::make_pixel(0, 200, 0));
 }
 
+TEST_F(FormsTest, TheBackgroundPictureIsDrawnUnderTheControls) {
+  const std::string skin = R"(
+<skin name="Pictures"><resolution width="240" height="320"/>
+  <form name="P">
+    <image key="Background">0 0 0 0 12 12 12 12 s check</image>
+    <int key="StartPosition">3</int>
+    <control name="c" type="Probe"><pair key="Position" x="5" y="5"/><pair key="Size" x="10" y="10"/></control>
+  </form>
+</skin>)";
+  // Beside the test skin, where its pictures are.
+  auto skinned = skinner::Properties::create_from_image(host, compile_skin(skin),
+                                                        (test_skins_dir() / "pictures.skin").wstring(), host.screen);
+  Form form(nullptr, *skinned, L"P", nullptr);
+  form.load();
+  ASSERT_FALSE(form.background().empty());
+  ASSERT_TRUE(form.background().get_image()->is_loaded());
+  driver.run_until_idle();
+  const platform::gfx::Surface* surface = pw::window_surface(form.window());
+  // The picture, stretched over the window: no back-buffer fill shows anywhere outside the control.
+  int fill = 0;
+  for (int y = 0; y < surface->height(); y += 7)
+    for (int x = 0; x < surface->width(); x += 7)
+      fill += platform::gfx::read_pixel(*surface, {x, y}) == platform::gfx::make_pixel(0, 255, 255);
+  EXPECT_EQ(fill, 0);
+  EXPECT_EQ(platform::gfx::read_pixel(*surface, {8, 8}), platform::gfx::make_pixel(200, 0, 0));
+}
+
 TEST_F(FormsTest, WithoutBackBufferTheWholeClientAreaIsPaintedOverMagenta) {
   TempDir dir;
   ScopedEnv config{"XDG_CONFIG_HOME", dir.str()};
@@ -335,6 +362,41 @@ TEST_F(FormsTest, EndOfModalPostedToAnotherFormEndsTheInnermostRun) {
   });
   main->show_modal();
   EXPECT_TRUE(inner_ended);
+}
+
+TEST_F(FormsTest, AQuitEndsEveryLevelOfModalRuns) {
+  auto main = make(nullptr, L"Main");
+  std::unique_ptr<Form> dialog;
+  Journal ended;
+  driver.step([&] {
+    dialog = std::make_unique<Form>(main.get(), *properties, L"Dialog", &owner);
+    driver.step([&] { pw::post_quit_message(3); });
+    dialog->show_modal();
+    ended.push_back(L"dialog");
+  });
+  main->show_modal();
+  ended.push_back(L"main");
+  EXPECT_EQ(ended, (Journal{L"dialog", L"main"}));
+  // The quit is still there for whoever runs the next loop.
+  pw::Message m;
+  EXPECT_FALSE(pw::get_message(m));
+  EXPECT_EQ(m.wparam, 3u);
+}
+
+TEST_F(FormsTest, AnEndOfModalPostedWhileAMenuIsOpenStillEndsTheRun) {
+  auto main = make(nullptr, L"Main");
+  bool menu_returned = false;
+  driver.step([&] {
+    const pw::MenuHandle menu = pw::create_popup_menu();
+    pw::append_menu(menu, pw::MF_STRING, 11, L"Item");
+    pw::post_message(main->window(), pw::WM_END_MODAL, 0, 0);
+    pw::track_popup_menu(menu, pw::TPM_RETURNCMD, 10, 50, main->window());
+    pw::destroy_menu(menu);
+    menu_returned = true;
+  });
+  main->show_modal();
+  EXPECT_TRUE(menu_returned);
+  EXPECT_FALSE(main->is_modal());
 }
 
 TEST_F(FormsTest, AFormShownModallyAgainIsVisibleAgain) {

@@ -1,5 +1,6 @@
 // Property lookup on compiled skins: inheritance through kinds, scaled sizes, the choice of a
 // form variant for the screen, translation by the loaded language, and the scale choice.
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 
 #include "tests/support/SkinFakes.h"
 #include "tests/support/SkinSources.h"
+#include "tests/support/TempDir.h"
 #include "tools/skinc/SkinCompile.h"
 #include "ui/Properties.h"
 #include "ui/SkinFile.h"
@@ -403,6 +405,17 @@ TEST(SkinFile, LoadsAFileAndKeepsTheSkinWhenAnotherFails) {
 
   const auto absent = Properties::create(host, missing, {240, 320});
   EXPECT_FALSE(absent->has_skin());
+}
+
+TEST(SkinFile, AFileLargerThanASkinMayBeIsNotRead) {
+  montaro::testing::TempDir dir;
+  const std::filesystem::path huge = dir / "huge.skin";
+  std::ofstream(huge, std::ios::binary).put('x');
+  std::filesystem::resize_file(huge, static_cast<std::uintmax_t>(skinner::max_skin_size) + 4);  // sparse
+  FakeSkinHost host;
+  const auto skin = Properties::create(host, huge.wstring(), {240, 320});
+  EXPECT_FALSE(skin->has_skin());
+  EXPECT_EQ(host.lines_starting(L"Error: skin [" + huge.wstring() + L"] failed to load\n").size(), 1u);
 }
 
 TEST(SkinFile, HeaderCheckReadsTheFile) {

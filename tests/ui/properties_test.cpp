@@ -11,6 +11,7 @@
 #include "tests/support/TempDir.h"
 #include "tools/skinc/SkinCompile.h"
 #include "tools/skinc/StoredZip.h"
+#include "ui/LanguageTranslator.h"
 #include "ui/Properties.h"
 #include "ui/SkinFile.h"
 #include "ui/SkinScale.h"
@@ -535,6 +536,37 @@ TEST(SkinLookup, ACursorNameThatIsNoCursorGivesTheArrowNotTheDefault) {
   FakeSkinHost host;
   const auto skin = load(host, R"(<skin><kind name="K"><string key="Cursor">hand</string></kind></skin>)");
   EXPECT_EQ(skin->get_cursor(L"K", L"", L"", L"Cursor", skinner::cursor_from_name(L"HAND")), skinner::Cursor());
+}
+
+}  // namespace
+
+namespace {
+
+// A host whose dictionaries are the program's language files.
+class LanguageFileHost : public FakeSkinHost {
+ public:
+  std::unique_ptr<skinner::Translator> make_translator(const std::wstring& suffix) override {
+    return std::make_unique<skinner::LanguageTranslator>(suffix);
+  }
+};
+
+TEST(SkinTranslation, TheProgramsLanguageFilesTranslateTheSkin) {
+  montaro::testing::TempDir folder;
+  montaro::testing::ScopedEnv module("MONTARO_MODULE_PATH", (folder / "montaro").string());
+  std::ofstream(folder / "montaro.lng", std::ios::binary) << "Hello Hallo\r\nform.F.Title Titel\r\n";
+  std::ofstream(folder / "french.lng", std::ios::binary) << "Press Appuyer\r\nHello Bonjour\r\n";
+  LanguageFileHost host;
+  const auto skin = load(host, text_skin);
+  EXPECT_EQ(skin->language_suffix(), L"");
+  EXPECT_EQ(text_of(*skin, L"c"), L"Hallo");
+  EXPECT_EQ(skin->get_string(L"", L"F", L"F", L"Title", L""), L"Titel");
+  EXPECT_EQ(text_of(*skin, L"b"), L"Press");
+
+  EXPECT_FALSE(skin->load_language((folder / "missing.lng").wstring()));
+  ASSERT_TRUE(skin->load_language((folder / "french.lng").wstring()));
+  EXPECT_EQ(text_of(*skin, L"b"), L"Appuyer");
+  EXPECT_EQ(text_of(*skin, L"c"), L"Hallo");  // translated at load; a new language comes with a new skin load
+  EXPECT_EQ(skin->translate_text(L"Hello"), L"Bonjour");
 }
 
 }  // namespace

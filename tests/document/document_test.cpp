@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/image/Image.h"
 #include "tests/document/ProgramFolder.h"
 #include "tests/maps/LogRecorder.h"
 #include "tests/maps/MapSetBytes.h"
@@ -50,6 +51,8 @@ TEST(Document, ConstructsFromTheProgramFolder) {
   std::filesystem::create_directories(program / "card" / "My Documents" / "Kelvora Maps");
   write_file(program / "card" / "Kelvora Maps" / "b.mgm", map_set(2));
   write_file(program / "card" / "My Documents" / "Kelvora Maps" / "c.mgm", map_set(3));
+  const std::vector<std::uint8_t> png = platform::image::encode_png(platform::gfx::Surface(20, 10));
+  write_file(program / "sorry.bmp", std::string(png.begin(), png.end()));
 
   FakeSkinHost host;
   LogRecorder log;
@@ -61,6 +64,11 @@ TEST(Document, ConstructsFromTheProgramFolder) {
   EXPECT_EQ(document.labels().path(), Document::labels_path);
   // The program folder first, then each card's maps folder and its documents' maps folder.
   EXPECT_EQ(map_numbers(document), (std::vector<std::int32_t>{1, 2, 3}));
+  EXPECT_EQ(document.map_sets().view().maps().size(), 3u);
+  const skinner::SkinImage* sorry = document.map_sets().view().sorry().get_image();
+  ASSERT_NE(sorry, nullptr);
+  EXPECT_TRUE(sorry->is_loaded());
+  EXPECT_EQ(sorry->width(), 20);
   EXPECT_EQ(document.settings()[L"Statistic"][L"Activity"].value(), L"Skiing");
   EXPECT_EQ(document.sms_store().count(), 0);
 
@@ -109,8 +117,7 @@ TEST(Document, ActivitiesAndTheirValueKeys) {
   EXPECT_EQ(std::count(lists[5].begin(), lists[5].end(), L"ValueNumberOfSlopes"), 1);
 }
 
-// Shut-down writes neither the settings nor the labels, makes no settings skin, and lets the next
-// document be made.
+// Shut-down writes neither the settings nor the labels, and lets the next document be made.
 TEST(Document, ShutDownWritesNothingAndFreesTheInstance) {
   ProgramFolder program;
   write_file(program / "labels.lbl", labels_file);
@@ -121,11 +128,11 @@ TEST(Document, ShutDownWritesNothingAndFreesTheInstance) {
     const Label copy = document.labels()[0];
     document.labels().append(copy);
     document.settings()[L"Navigation"][L"Units"].set(1);
+    EXPECT_FALSE(document.has_translator());
   }
   EXPECT_EQ(Document::instance(), nullptr);
   EXPECT_EQ(read_file(program / "settings.ini"), settings_before);
   EXPECT_EQ(read_file(program / "labels.lbl"), labels_file);
-  EXPECT_TRUE(host.log_lines.empty());  // no skin was loaded
 
   Document again(host);
   EXPECT_EQ(Document::instance(), &again);

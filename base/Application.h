@@ -7,6 +7,8 @@
 // crashed copy drops by itself), and the first copy's main window is found through its hand-off
 // socket: the copy that finished starting serves it, and a later copy sends its command line there
 // (UTF-16LE, two octets per UTF-16 unit, no terminator, tag 0, as the device's copy-data record).
+// The first copy hands it to the window system, which sends WM_COPYDATA to its top-level window of
+// the class and raises it.
 #pragma once
 
 #include <functional>
@@ -15,9 +17,11 @@
 #include <optional>
 #include <string>
 
+#include "base/ActiveScheduler.h"
 #include "base/ComInit.h"
 #include "platform/instance/HandOff.h"
 #include "platform/instance/StartupLock.h"
+#include "platform/window/Types.h"
 
 namespace os {
 
@@ -36,6 +40,11 @@ class Application {
   // The one object, or nullptr.
   static Application* instance();
 
+  // The UI thread's active scheduler. Its messages go to a hidden window of the class
+  // "CActiveSchedulerClass", titled "CActiveScheduler", made when the first object waits (the
+  // window system must be up by then).
+  CActiveScheduler& get_scheduler() { return *m_scheduler; }
+
   const std::wstring& window_class_name() const { return m_class_name; }
 
   // Waits (without time limit) until no other copy is starting, then offers `command_line` to a
@@ -47,14 +56,15 @@ class Application {
   // the handler below), and one waiting copy may go on. Also called by the destructor.
   void end_startup();
 
-  // Receives each later copy's hand-off. It runs on the hand-off thread, so it only posts the
-  // message on to the UI thread (the window system turns it into the copy-data message). Without
-  // a handler hand-offs are taken and dropped.
+  // Receives each later copy's hand-off, on the hand-off thread. The default one carries it to the
+  // UI thread as WM_COPYDATA for the top-level window of the class (platform::window); a handler
+  // set here replaces it.
   using HandOffHandler = std::function<void(platform::instance::HandOff)>;
   void set_hand_off_handler(HandOffHandler handler);
 
  private:
   void deliver(platform::instance::HandOff message);
+  void post_to_scheduler(unsigned message, CActive* object);
 
   ComInit m_com;  // for the UI thread
   std::wstring m_class_name;
@@ -64,6 +74,8 @@ class Application {
   std::mutex m_handler_mutex;
   HandOffHandler m_handler;
   std::unique_ptr<platform::instance::HandOffReceiver> m_receiver;
+  platform::window::Hwnd m_scheduler_window;
+  std::unique_ptr<CActiveScheduler> m_scheduler;
 };
 
 }  // namespace os

@@ -1,6 +1,8 @@
 // Scoped access to the system clipboard in one of four formats, for copy and paste in the edit
-// fields, and opening a web address in the desktop's browser. A reader or a writer holds the
-// clipboard open for its lifetime, so it lives within one operation on the UI thread.
+// fields, and opening a web address in the desktop's browser. The blocks live in the window
+// system's clipboard (platform/window: the desktop's clipboard text with the SDL2 backend, process
+// memory otherwise), whose set_clipboard_text and get_clipboard_text are the text copy and paste.
+// A reader or a writer lives within one operation on the UI thread.
 #pragma once
 
 #include <cstddef>
@@ -14,10 +16,9 @@ inline constexpr int clipboard_unicode_text = 3;
 
 class ClipboardReader {
  public:
-  // Opens the clipboard and takes its block in the format of `format_index`. A clipboard that
-  // cannot be opened, or an index outside the table, gives a reader without data.
+  // Takes the clipboard's block in the format of `format_index`; an index outside the table gives
+  // a reader without data.
   explicit ClipboardReader(int format_index);
-  ~ClipboardReader();
   ClipboardReader(const ClipboardReader&) = delete;
   ClipboardReader& operator=(const ClipboardReader&) = delete;
 
@@ -28,17 +29,16 @@ class ClipboardReader {
   const unsigned char* data() const;
 
  private:
-  bool m_opened = false;
   std::optional<std::string> m_block;
 };
 
 class ClipboardWriter {
  public:
-  // Opens the clipboard, empties it first when `empty_first` is set, and makes a block of `octets`
-  // zero octets for the caller to fill. A clipboard that cannot be opened, or an index outside the
-  // table, gives a writer without a block, and nothing is copied.
+  // Empties the clipboard first when `empty_first` is set, and makes a block of `octets` zero
+  // octets for the caller to fill. An index outside the table gives a writer without a block, and
+  // nothing is copied.
   ClipboardWriter(int format_index, std::size_t octets, bool empty_first);
-  // Hands the block to the clipboard in the format and closes the clipboard.
+  // Hands the block to the clipboard in the format.
   ~ClipboardWriter();
   ClipboardWriter(const ClipboardWriter&) = delete;
   ClipboardWriter& operator=(const ClipboardWriter&) = delete;
@@ -47,18 +47,9 @@ class ClipboardWriter {
   unsigned char* data();
 
  private:
-  bool m_opened = false;
   unsigned m_format = 0;
   std::optional<std::string> m_block;
 };
-
-// Copy: the text with its terminating zero as UTF-16 text, replacing whatever the clipboard held.
-void copy_text_to_clipboard(std::wstring_view text);
-// Paste: the UTF-16 text of the clipboard, up to its first zero character or the end of the block,
-// whichever comes first (blocks from other programs may be larger than their text or lack the
-// terminator; an odd last octet is not part of a character). nullopt when the clipboard holds no
-// UTF-16 text block of at least one character's size.
-std::optional<std::wstring> paste_text_from_clipboard();
 
 // Opens `address` in the desktop's browser without waiting for it. An address that starts with '-'
 // or holds a control character is refused; failures are silent.

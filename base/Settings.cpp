@@ -4,7 +4,8 @@
 
 #include "base/File.h"
 #include "base/Path.h"
-#include "base/PendingFatalReport.h"
+#include "base/Log.h"
+#include "base/Stopwatch.h"
 #include "base/Text.h"
 #include "platform/text/Text.h"
 
@@ -20,6 +21,11 @@ void for_each_element(const ComHolder& node, F&& f) {
     const ComHolder child = liba::xml_child_at(node, i);
     if (child.is_element()) f(child);
   }
+}
+
+// A start-up progress line of the load.
+void progress(int step) {
+  get_log() << seconds_since_startup() << L" WinMain: Settings::load " + std::to_wstring(step) + L"\n";
 }
 
 }  // namespace
@@ -56,7 +62,7 @@ void PlainSettingNormalizer::normalize(SettingNode& node) {
 
 SettingNode& SettingNode::operator[](const std::wstring& name) {
   SettingNode* child = find(name);
-  if (!child) pending_gluck(L"SettingNode::operator[]", L"reference to non-existent branch'" + name + L"'");
+  if (!child) gluck(L"SettingNode::operator[]", L"reference to non-existent branch'" + name + L"'");
   return *child;
 }
 
@@ -119,36 +125,48 @@ Settings::Settings(const std::wstring& path, std::unique_ptr<SettingNormalizer> 
 }
 
 bool Settings::load(const std::wstring& path) {
+  progress(1);
   m_values_path = liba::replace_extension(path, L"ini");
   m_unreadable_values.clear();
   const ComHolder schema = liba::xml_load_file(liba::replace_extension(m_values_path, L"tree"));
-  ComHolder values;
-  if (liba::xml_find_child(schema, L"Tree").is_element()) {
-    values = liba::xml_load_file(m_values_path);
-    if (!liba::xml_find_child(values, L"Settings").is_element() &&
-        os::FileInfo(m_values_path).attributes != os::FileInfo::not_found) {
-      // FIXME: log "Settings::load: the values file <path> cannot be read" once the log is in.
-      m_unreadable_values = liba::expand_path(m_values_path);
-    }
+  if (!liba::xml_find_child(schema, L"Tree").is_element()) return load_documents(schema, ComHolder());
+
+  progress(2);
+  const ComHolder values = liba::xml_load_file(m_values_path);
+  if (!liba::xml_find_child(values, L"Settings").is_element() &&
+      os::FileInfo(m_values_path).attributes != os::FileInfo::not_found) {
+    m_unreadable_values = liba::expand_path(m_values_path);
+    get_log() << L"Settings::load: can't read the values file " + m_unreadable_values + L"; defaults used\n";
   }
-  return load_documents(schema, values);
+  progress(3);
+  const bool loaded = load_documents(schema, values);
+  progress(4);
+  return loaded;
 }
 
 bool Settings::save() { return save_as(m_values_path); }
 
 bool Settings::save_as(const std::wstring& path) {
   m_values_path = path;
-  if (!has_schema()) return false;
   const std::wstring target = liba::expand_path(path);
+  if (!has_schema()) {
+    get_log() << L"Settings::save_as: no settings schema loaded; " + target + L" left as it is\n";
+    return false;
+  }
   if (!m_unreadable_values.empty() && liba::is_same_path(target, m_unreadable_values)) {
     std::error_code ec;
     const std::string from = platform::text::to_utf8(target);
     std::filesystem::rename(from, from + ".bad", ec);
-    if (ec) return false;  // keep the unreadable file rather than write over it
+    if (ec) {  // keep the unreadable file rather than write over it
+      get_log() << L"Settings::save_as: can't move the unreadable " + target + L" aside; not saved\n";
+      return false;
+    }
+    get_log() << L"Settings::save_as: the unreadable values file is kept as " + target + L".bad\n";
     m_unreadable_values.clear();
   }
-  // FIXME: log a failed save once the log is in.
-  return liba::xml_save_file(values_document(), path);
+  if (liba::xml_save_file(values_document(), path)) return true;
+  get_log() << L"Settings::save_as: can't write " + target + L"\n";
+  return false;
 }
 
 bool Settings::load_documents(const ComHolder& schema, const ComHolder& values) {

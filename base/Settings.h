@@ -120,6 +120,7 @@ class Settings : public SettingNode {
   Settings(const Settings&) = delete;
   Settings& operator=(const Settings&) = delete;
 
+  // Writes the start-up progress lines " WinMain: Settings::load 1" to "4" to the log.
   // The values path becomes `path` with the extension ".ini" (path macros allowed); the schema is
   // the file beside it with the extension ".tree". Without a readable schema: false and an empty
   // tree (the first operator[] then ends the program; it cannot run without its schema). A missing

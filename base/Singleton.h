@@ -2,7 +2,7 @@
 // document): the one object is reachable program-wide, and a second one is a broken invariant.
 #pragma once
 
-#include "base/PendingFatalReport.h"
+#include "base/Log.h"
 
 template <class T>
 class Singleton {
@@ -15,7 +15,7 @@ class Singleton {
 
  protected:
   Singleton() {
-    if (s_instance) pending_gluck(L"Singleton::Singleton()", L"Singleton is already instantiated");
+    if (s_instance) gluck(L"Singleton::Singleton()", L"Singleton is already instantiated");
     s_instance = static_cast<T*>(this);
   }
   // Cleared here rather than in each derived destructor, so that no class can forget it.

@@ -1,8 +1,9 @@
 #include "document/Document.h"
 
 #include "base/Finder.h"
+#include "base/Log.h"
+#include "base/Stopwatch.h"
 #include "document/TerrumFinder.h"
-#include "maps/Log.h"
 
 namespace {
 
@@ -32,14 +33,14 @@ Document::Document(skinner::SkinHost& skin_host, std::unique_ptr<SettingNormaliz
   m_map_sets = std::make_unique<atlas::engine::TerrumFolder>();
   m_labels = std::make_unique<Labels>(labels_path);
   m_settings = std::make_unique<Settings>(settings_path, std::move(normalizer));
-  atlas::log_progress(L" WinMain: Document::Document() 1");
+  get_log() << seconds_since_startup() << L" WinMain: Document::Document() 1\n";
   m_sms_store = std::make_unique<SMSStore>();
-  atlas::log_progress(L" WinMain: Document::Document() 2");
+  get_log() << seconds_since_startup() << L" WinMain: Document::Document() 2\n";
   m_map_sets->add_folder(map_sets_path);
-  atlas::log_progress(L" WinMain: Document::Document() 3");
+  get_log() << seconds_since_startup() << L" WinMain: Document::Document() 3\n";
   TerrumFinder cards(*m_map_sets);
   os::enumerate_storage_cards(cards);
-  atlas::log_progress(L" WinMain: Document::Document() 4");
+  get_log() << seconds_since_startup() << L" WinMain: Document::Document() 4\n";
 
   m_activities.assign(activity_names.begin(), activity_names.end());
   for (int i = 0; i < activity_count; ++i) {
@@ -77,6 +78,6 @@ void Document::reload_language() {
   m_translator->load_skin(settings_skin_path, m_skin_host.screen_size());
   const std::wstring language = (*m_settings)[L"Language"].value();
   if (!m_translator->load_language(language)) {
-    atlas::log_text(L"Document: the language file " + language + L" cannot be read\n");
+    get_log() << L"Document: the language file " + language + L" cannot be read\n";
   }
 }

@@ -5,19 +5,14 @@
 #pragma once
 
 #include <cstddef>
-#include <mutex>
 #include <string>
 
+#include "base/Mutex.h"
 #include "gps/Driver.h"
 #include "gps/NmeaDecoder.h"
 #include "gps/NmeaLexer.h"
 
 namespace gps {
-
-// The driver's lock; re-entrant, because receive holds it while add_symbols takes it again.
-// NOTE: to become the foundation's Mutex once that exists; everything here goes through this alias.
-using DriverMutex = std::recursive_mutex;
-using DriverLock = std::lock_guard<DriverMutex>;
 
 // The most bytes a port reader hands to receive in one call.
 inline constexpr std::size_t receive_chunk_size = 256;
@@ -42,7 +37,8 @@ class DriverNMEA : public Driver {
   void receive(const char* bytes, std::size_t count);
 
   // Appends received bytes, in the order the port delivered them, and processes every sentence
-  // they complete. Each good sentence is logged as "DriverNMEA::add_symbols: {sentence\r}".
+  // they complete. Each good sentence goes to the program log as
+  // "DriverNMEA::add_symbols: {sentence\r}\n".
   void add_symbols(const char* bytes, std::size_t count);
 
   // The raw bytes received since the last call (at most max_raw_text; later bytes are not kept
@@ -53,7 +49,12 @@ class DriverNMEA : public Driver {
   // Called under the lock with every chunk that receive takes, before it is framed.
   virtual void write_raw_log(const char* bytes, std::size_t count);
 
-  mutable DriverMutex m_lock;
+  // The port's line is gone (unplugged, link lost): nothing more will come, so the state falls back
+  // to NO_GPS and the widgets stop showing the last position as current.
+  void receiver_lost();
+
+  // Re-entrant, because receive holds it while add_symbols takes it again.
+  mutable Mutex m_lock;
 
  private:
   NmeaLexer m_lexer;

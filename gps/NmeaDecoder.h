@@ -42,6 +42,9 @@ class NmeaDecoder {
   // `body` runs from the sentence's '$' up to its '*'; the checksum has been checked.
   unsigned decode(std::string_view body);
 
+  // The receiver is gone: the state becomes NO_GPS until sentences arrive again.
+  void receiver_lost() { m_state = NO_GPS; }
+
   GPSState state() const { return m_state; }
   const GPSPoint& current_fix() const { return m_current; }
   const std::vector<Satellite>& satellites() const { return m_satellites; }

@@ -5,9 +5,10 @@
 #include <tuple>
 
 #include "base/File.h"
+#include "base/Log.h"
 #include "base/Path.h"
+#include "base/Stopwatch.h"
 #include "base/Xml.h"
-#include "maps/Log.h"
 
 using liba::ComHolder;
 
@@ -72,12 +73,12 @@ bool file_exists(const std::wstring& path) {
 }  // namespace
 
 Labels::Labels(const std::wstring& path) : m_path(path) {
-  atlas::log_progress(L" WinMain: Labels::Labels() 1");
+  get_log() << seconds_since_startup() << L" WinMain: Labels::Labels() 1\n";
   if (!load(path) && file_exists(path)) {
     m_unreadable = liba::expand_path(path);
-    atlas::log_text(L"Labels: the labels file " + m_unreadable + L" cannot be read; it is kept as it is\n");
+    get_log() << L"Labels: the labels file " + m_unreadable + L" cannot be read; it is kept as it is\n";
   }
-  atlas::log_progress(L" WinMain: Labels::Labels() 2");
+  get_log() << seconds_since_startup() << L" WinMain: Labels::Labels() 2\n";
 }
 
 bool Labels::load(const std::wstring& path) {
@@ -92,7 +93,7 @@ bool Labels::load(const std::wstring& path) {
     if (read_label(node, label, why)) {
       incoming.push_back(std::move(label));
     } else {
-      atlas::log_text(L"Labels::load: " + path + L": entry " + std::to_wstring(i) + L" skipped: " + why + L"\n");
+      get_log() << L"Labels::load: " + path + L": entry " + std::to_wstring(i) + L" skipped: " + why + L"\n";
     }
   }
   add_all(std::move(incoming));
@@ -114,7 +115,7 @@ bool Labels::save_file(const std::wstring& path, const std::vector<int>& indexes
   }
   if (!keep_unreadable_aside(liba::expand_path(path))) return false;
   if (!liba::xml_save_file(document, path)) {
-    atlas::log_text(L"Labels::save_file: " + path + L" could not be written\n");
+    get_log() << L"Labels::save_file: " + path + L" could not be written\n";
     return false;
   }
   return true;
@@ -127,12 +128,12 @@ bool Labels::keep_unreadable_aside(const std::wstring& target) {
   for (int n = 0; n < 10; ++n) {
     const std::wstring aside = m_unreadable + L".bad" + (n == 0 ? std::wstring() : std::to_wstring(n));
     if (info.move_to(aside)) {
-      atlas::log_text(L"Labels: the unreadable labels file was kept as " + aside + L"\n");
+      get_log() << L"Labels: the unreadable labels file was kept as " + aside + L"\n";
       m_unreadable.clear();
       return true;
     }
   }
-  atlas::log_text(L"Labels: the unreadable labels file " + m_unreadable + L" could not be moved aside; not saved\n");
+  get_log() << L"Labels: the unreadable labels file " + m_unreadable + L" could not be moved aside; not saved\n";
   return false;
 }
 

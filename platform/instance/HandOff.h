@@ -35,8 +35,9 @@ enum class SendResult {
 };
 
 // Connects to the receiver of `name` and sends `message`, waiting at most `timeout_ms` for each of
-// connecting, sending and the reply.
-SendResult send_hand_off(std::wstring_view name, const HandOff& message, int timeout_ms = 10000);
+// connecting, sending and the reply. The default outlasts the receiving program's own wait for its
+// UI thread (ten seconds), so a busy first copy is not taken for a missing one.
+SendResult send_hand_off(std::wstring_view name, const HandOff& message, int timeout_ms = 30000);
 
 class HandOffReceiver {
  public:

@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "base/Log.h"
+
 #include "platform/instance/HandOff.h"
+#include "platform/window/Headless.h"
+#include "platform/window/Session.h"
+#include "platform/window/Window.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
@@ -18,8 +23,8 @@ using montaro::testing::TempDir;
 
 namespace {
 
-ChildProcess start(const std::string& command_line) {
-  return ChildProcess::must_start({APP_INSTANCE_PEER, "Montaro", command_line});
+ChildProcess start(const std::string& command_line, const std::string& mode = "plain") {
+  return ChildProcess::must_start({APP_INSTANCE_PEER, "Montaro", command_line, mode});
 }
 
 class ApplicationTest : public ::testing::Test {
@@ -49,6 +54,19 @@ TEST_F(ApplicationTest, ASecondStartWaitsThenHandsItsCommandLineToTheFirstAndEnd
   ChildProcess third = start("");
   EXPECT_EQ(third.read_line(), "forwarded");
   EXPECT_EQ(first.read_line(), "got:");
+  first.close_stdin();
+  EXPECT_EQ(first.wait(), 0);
+}
+
+TEST_F(ApplicationTest, TheHandOffReachesTheFirstCopysWindowAsCopyData) {
+  ChildProcess first = start("", "window");
+  ASSERT_EQ(first.read_line(), "first");
+  first.write_line("end start-up");
+  ASSERT_EQ(first.read_line(), "serving");
+  ChildProcess second = start("Gr\xC3\xBC\xC3\x9F" "e \"x y\"");
+  EXPECT_EQ(second.read_line(), "forwarded");
+  EXPECT_EQ(first.read_line(), "copydata:0:Gr\xC3\xBC\xC3\x9F" "e \"x y\"");
+  EXPECT_EQ(second.wait(), 0);
   first.close_stdin();
   EXPECT_EQ(first.wait(), 0);
 }
@@ -122,18 +140,42 @@ TEST(Application, WithoutAStartUpLockThereIsNoCheck) {
   EXPECT_EQ(os::Application::instance(), &app);
 }
 
+TEST(Application, ActiveObjectsRunThroughTheUIThreadsQueue) {
+  namespace w = platform::window;
+  struct Work : CActive {
+    int runs = 0;
+    void run() override { ++runs; }
+  };
+  w::Session session(w::Config{}, std::make_unique<w::HeadlessBackend>());
+  for (int round = 0; round < 2; ++round) {  // a second application object in the same session too
+    os::Application app(L"Montaro");
+    Work work;
+    app.get_scheduler().add(work);
+    EXPECT_TRUE(work.is_active());
+    const w::Hwnd hidden = w::find_window(L"CActiveSchedulerClass", std::wstring(L"CActiveScheduler"));
+    ASSERT_TRUE(hidden);
+    EXPECT_FALSE(w::is_visible(hidden));
+    EXPECT_EQ(work.runs, 0);  // not before the loop takes its message
+    w::Message msg;
+    while (w::peek_message(msg, w::Hwnd{}, 0, 0, true)) w::dispatch_message(msg);
+    EXPECT_EQ(work.runs, 1);
+    EXPECT_FALSE(work.is_active());
+  }
+  EXPECT_FALSE(w::find_window(L"CActiveSchedulerClass"));
+}
+
 TEST(ApplicationDeathTest, BrokenInvariants) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(os::Application(std::wstring(26, L'x')), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(os::Application(std::wstring(26, L'x')), ::testing::ExitedWithCode(gluck_exit_status),
               "Gluck: Application name is too long. Sorry. @ Application::Application");
-  EXPECT_EXIT(os::Application(L"\U0001F600" + std::wstring(24, L'x')), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(os::Application(L"\U0001F600" + std::wstring(24, L'x')), ::testing::ExitedWithCode(gluck_exit_status),
               "too long");  // counted in UTF-16 units: the emoji takes two
   EXPECT_EXIT(
       {
         os::Application first(L"Montaro");
         os::Application second(L"Montaro");
       },
-      ::testing::ExitedWithCode(1), "Gluck: instance != 0 @ Application::Application");
+      ::testing::ExitedWithCode(gluck_exit_status), "Gluck: instance != 0 @ Application::Application");
   os::Application longest(std::wstring(25, L'x'));
   EXPECT_EQ(longest.window_class_name().size(), 38u);
 }

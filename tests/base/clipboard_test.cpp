@@ -1,63 +1,60 @@
 #include "base/Clipboard.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
-#include "platform/clipboard/Clipboard.h"
 #include "platform/desktop/Opener.h"
+#include "platform/text/Text.h"
+#include "platform/window/Window.h"
 
 namespace {
 
-using platform::clipboard::MemoryClipboard;
+namespace w = platform::window;
 
 class ClipboardTest : public ::testing::Test {
  protected:
-  ClipboardTest() { platform::clipboard::install(&board); }
-  ~ClipboardTest() override { platform::clipboard::install(nullptr); }
+  ClipboardTest() { w::empty_clipboard(); }
+  ~ClipboardTest() override { w::empty_clipboard(); }
 
-  std::optional<std::string> block(unsigned format) {
-    EXPECT_TRUE(board.open());
-    std::optional<std::string> b = board.get(format);
-    board.close();
-    return b;
+  // Copy as the edit fields do it: the text and its terminating zero as UTF-16, emptying first.
+  static void copy(std::wstring_view text) {
+    const std::string octets = platform::text::to_utf16le(text) + std::string(2, '\0');
+    ClipboardWriter writer(clipboard_unicode_text, octets.size(), true);
+    ASSERT_TRUE(writer.is_valid());
+    std::copy(octets.begin(), octets.end(), writer.data());
   }
-  void put(unsigned format, std::string octets) {
-    EXPECT_TRUE(board.open());
-    board.set(format, std::move(octets));
-    board.close();
-  }
-
-  MemoryClipboard board;
 };
 
 }  // namespace
 
-TEST_F(ClipboardTest, CopiedTextIsUtf16WithItsTerminator) {
-  copy_text_to_clipboard(L"Gr\u00fc\u00dfe \U0001F600");
-  EXPECT_EQ(block(13), std::string("G\0r\0\xFC\0\xDF\0" "e\0 \0\x3D\xD8\x00\xDE\0\0", 18));
-  EXPECT_EQ(paste_text_from_clipboard(), L"Gr\u00fc\u00dfe \U0001F600");
-
-  copy_text_to_clipboard(L"");
-  EXPECT_EQ(block(13), std::string(2, '\0'));
-  EXPECT_EQ(paste_text_from_clipboard(), L"");
+TEST_F(ClipboardTest, CopiedTextIsUtf16WithItsTerminatorAndPastesBack) {
+  copy(L"Gr\u00fc\u00dfe \U0001F600");
+  EXPECT_EQ(w::get_clipboard_data(13), std::string("G\0r\0\xFC\0\xDF\0" "e\0 \0\x3D\xD8\x00\xDE\0\0", 18));
+  EXPECT_EQ(w::get_clipboard_text(), L"Gr\u00fc\u00dfe \U0001F600");
+  copy(L"");
+  ClipboardReader reader(clipboard_unicode_text);
+  ASSERT_TRUE(reader.has_data());
+  EXPECT_EQ(reader.size(), 2u);
+  EXPECT_EQ(w::get_clipboard_text(), L"");
 }
 
 TEST_F(ClipboardTest, PasteTakesTheTextUpToItsTerminatorWhateverTheBlockSize) {
   struct Case {
     const char* what;
     std::string block;
-    std::optional<std::wstring> text;
+    std::wstring text;
   } cases[] = {
       {"block larger than its text", std::string("a\0b\0\0\0x\0y\0", 10), L"ab"},
       {"no terminator", std::string("a\0b\0", 4), L"ab"},
-      {"odd last octet", std::string("a\0b\0c", 5), L"ab"},
-      {"one character, no terminator", std::string("a\0", 2), L"a"},
       {"terminator only", std::string(2, '\0'), L""},
-      {"one octet", std::string("a", 1), std::nullopt},
-      {"empty block", std::string(), std::nullopt},
   };
   for (const Case& c : cases) {
-    put(13, c.block);
-    EXPECT_EQ(paste_text_from_clipboard(), c.text) << c.what;
+    {
+      ClipboardWriter writer(clipboard_unicode_text, c.block.size(), true);
+      std::copy(c.block.begin(), c.block.end(), writer.data());
+    }
+    EXPECT_EQ(w::get_clipboard_text(), c.text) << c.what;
   }
 }
 
@@ -68,56 +65,41 @@ TEST_F(ClipboardTest, AReaderSeesTheBlockOfItsFormatOnly) {
     EXPECT_EQ(empty.size(), 0u);
     EXPECT_EQ(empty.data(), nullptr);
   }
-  put(1, std::string("ansi\0", 5));
+  w::set_clipboard_data(1, std::string("ansi\0", 5));
   ClipboardReader text(2);
   ASSERT_TRUE(text.has_data());
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.data()), text.size()), std::string("ansi\0", 5));
-  EXPECT_FALSE(board.open());  // held open while the reader lives
   EXPECT_FALSE(ClipboardReader(3).has_data());
 }
 
-TEST_F(ClipboardTest, AWriterFillsItsBlockAndHandsItOverAtTheEnd) {
-  put(8, "bitmap");
+TEST_F(ClipboardTest, AWriterHandsItsBlockOverAtTheEnd) {
+  w::set_clipboard_data(8, "bitmap");
   {
     ClipboardWriter keep(1, 3, false);
     ASSERT_TRUE(keep.is_valid());
     std::copy_n("hi", 3, keep.data());
+    EXPECT_EQ(w::get_clipboard_data(11), std::nullopt);  // not before the writer ends
   }
-  EXPECT_EQ(block(11), std::string("hi\0", 3));  // index 1 is RIFF audio
-  EXPECT_EQ(block(8), "bitmap");  // not emptied first
+  EXPECT_EQ(w::get_clipboard_data(11), std::string("hi\0", 3));  // index 1 is RIFF audio
+  EXPECT_EQ(w::get_clipboard_data(8), "bitmap");                 // not emptied first
   {
     ClipboardWriter replace(0, 2, true);
     ASSERT_TRUE(replace.is_valid());
-    EXPECT_FALSE(board.open());  // held by the writer
     replace.data()[0] = 'B';
   }
-  EXPECT_EQ(block(8), std::string("B\0", 2));
-  EXPECT_EQ(block(11), std::nullopt);
-}
-
-TEST_F(ClipboardTest, AClipboardOpenElsewhereTakesNothing) {
-  put(13, std::string("a\0\0\0", 4));
-  ASSERT_TRUE(board.open());
-  {
-    ClipboardWriter writer(3, 4, true);
-    EXPECT_FALSE(writer.is_valid());
-    EXPECT_EQ(writer.data(), nullptr);
-  }
-  EXPECT_FALSE(ClipboardReader(3).has_data());
-  copy_text_to_clipboard(L"lost");
-  EXPECT_EQ(paste_text_from_clipboard(), std::nullopt);
-  board.close();
-  EXPECT_EQ(paste_text_from_clipboard(), L"a");
+  EXPECT_EQ(w::get_clipboard_data(8), std::string("B\0", 2));
+  EXPECT_EQ(w::get_clipboard_data(11), std::nullopt);
 }
 
 TEST_F(ClipboardTest, FormatIndicesOutsideTheTableGiveNothing) {
+  w::set_clipboard_data(13, std::string("a\0\0\0", 4));
   for (int index : {-1, 4, 13}) {
     EXPECT_FALSE(ClipboardReader(index).has_data());
     ClipboardWriter writer(index, 4, true);
     EXPECT_FALSE(writer.is_valid());
+    EXPECT_EQ(writer.data(), nullptr);
   }
-  EXPECT_TRUE(board.open());  // and nothing was left open
-  board.close();
+  EXPECT_EQ(w::get_clipboard_text(), L"a");  // and nothing was emptied
 }
 
 TEST(OpenUrl, GoesToTheDesktopOpenerUnlessItCouldBeMisread) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/Log.h"
+
 namespace {
 
 struct Hint {
@@ -52,7 +54,7 @@ TEST(SingletonDeathTest, ASecondObjectIsFatal) {
         Icons first;
         Icons second;
       },
-      ::testing::ExitedWithCode(1), "Gluck: Singleton is already instantiated @ Singleton::Singleton\\(\\)");
+      ::testing::ExitedWithCode(gluck_exit_status), "Gluck: Singleton is already instantiated @ Singleton::Singleton\\(\\)");
 }
 
 TEST(Document, ViewsAreToldInRegistrationOrderUntilTheyGo) {

@@ -3,12 +3,16 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
+#include "base/Log.h"
+
 #include "platform/text/Text.h"
+#include "tests/base/LogCapture.h"
 #include "tests/support/TempDir.h"
 
 using liba::ComHolder;
@@ -193,9 +197,9 @@ TEST(SettingNodeDeathTest, AMissingBranchIsFatal) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   Settings s;
   ASSERT_TRUE(s.load_documents(xml(schema_text), ComHolder()));
-  EXPECT_EXIT(s[L"Nowhere"], ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(s[L"Nowhere"], ::testing::ExitedWithCode(gluck_exit_status),
               "Gluck: reference to non-existent branch'Nowhere' @ SettingNode::operator\\[\\]");
-  EXPECT_EXIT(s[L"Navigation"][L"units"], ::testing::ExitedWithCode(1), "non-existent branch'units'");
+  EXPECT_EXIT(s[L"Navigation"][L"units"], ::testing::ExitedWithCode(gluck_exit_status), "non-existent branch'units'");
 }
 
 TEST(PlainSettingNormalizer, TheRulesOfEachType) {
@@ -245,17 +249,27 @@ std::string slurp(const std::filesystem::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A program folder with the schema beside the program, as installed.
-class SettingsFiles : public ::testing::Test {
+// A program folder with the schema beside the program, as installed, and the log switched on.
+class SettingsFiles : public montaro::testing::LogCapture {
  protected:
   void SetUp() override {
-    std::string schema = platform::text::to_utf8(schema_text);
-    spit(folder / "settings.tree", schema);
+    spit(folder / "settings.tree", platform::text::to_utf8(schema_text));
+    set_switch(montaro::testing::log_on);
   }
   std::wstring ini() const { return (folder / "settings.ini").wstring(); }
+  // The lines of the log without the start-up seconds that begin progress lines.
+  std::vector<std::wstring> log_lines() const {
+    std::wstring text = log_text();
+    std::vector<std::wstring> lines;
+    for (std::size_t end; (end = text.find(L'\n')) != std::wstring::npos; text.erase(0, end + 1)) {
+      std::wstring line = text.substr(0, end);
+      if (const std::size_t at = line.find(L" WinMain:"); at != std::wstring::npos) line.erase(0, at);
+      lines.push_back(line);
+    }
+    return lines;
+  }
 
-  TempDir folder;
-  ScopedEnv module{"MONTARO_MODULE_PATH", (folder / "montaro").string()};
+  std::filesystem::path folder = dir / "app";
 };
 
 }  // namespace
@@ -271,6 +285,8 @@ TEST_F(SettingsFiles, ValuesSurviveASaveAndALoad) {
     s[L"Version"][L"Note"].set(L"edited \u00e4 <&>\"");
     ASSERT_TRUE(s.save());
   }
+  EXPECT_EQ(log_lines(), (std::vector<std::wstring>{L" WinMain: Settings::load 1", L" WinMain: Settings::load 2",
+                                                    L" WinMain: Settings::load 3", L" WinMain: Settings::load 4"}));
   const ComHolder saved = liba::xml_load_file(ini());
   ASSERT_TRUE(liba::xml_find_child(saved, L"Settings").is_element());
   Settings again(L"%app_path%/settings.ini", nullptr);
@@ -304,6 +320,10 @@ TEST_F(SettingsFiles, WithoutItsSchemaTheStoreIsEmptyAndNeverSaved) {
     EXPECT_FALSE(s.save());
     EXPECT_EQ(slurp(folder / "settings.ini"), "<Settings><Language value=\"kept\"/></Settings>");
   }
+  const std::vector<std::wstring> lines = log_lines();
+  ASSERT_EQ(lines.size(), 6u);  // per attempt: the first progress line and the refused save
+  EXPECT_EQ(lines[0], L" WinMain: Settings::load 1");
+  EXPECT_EQ(lines[1], L"Settings::save_as: no settings schema loaded; " + ini() + L" left as it is");
 }
 
 TEST_F(SettingsFiles, AnUnreadableValuesFileIsKeptAsideNotOverwritten) {
@@ -321,10 +341,16 @@ TEST_F(SettingsFiles, AnUnreadableValuesFileIsKeptAsideNotOverwritten) {
     ASSERT_TRUE(again.save());  // a readable file is simply replaced
     EXPECT_EQ(slurp(folder / "settings.ini.bad"), broken);
   }
+  const std::vector<std::wstring> lines = log_lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       L"Settings::load: can't read the values file " + ini() + L"; defaults used"), 3);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       L"Settings::save_as: the unreadable values file is kept as " + ini() + L".bad"), 3);
 }
 
 TEST_F(SettingsFiles, AFailedSaveIsReported) {
   Settings s(ini(), nullptr);
   EXPECT_FALSE(s.save_as((folder / "missing/settings.ini").wstring()));
   EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
+  EXPECT_EQ(log_lines().back(), L"Settings::save_as: can't write " + (folder / "missing/settings.ini").wstring());
 }

@@ -4,13 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "gps/GpsLog.h"
+#include "tests/base/LogCapture.h"
 #include "tests/gps/nmea_test_support.h"
 
 using montaro::testing::nmea_sentence;
@@ -18,23 +17,6 @@ using montaro::testing::nmea_sentence;
 namespace {
 
 const std::string textbook_gga = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47";
-
-std::mutex g_log_mutex;
-std::vector<std::wstring> g_log;
-
-void capture(std::wstring_view line) {
-  std::lock_guard<std::mutex> lock(g_log_mutex);
-  g_log.emplace_back(line);
-}
-
-// Captures the receiver log lines for the lifetime of the object.
-struct LogCapture {
-  LogCapture() {
-    g_log.clear();
-    gps::set_log_sink(&capture);
-  }
-  ~LogCapture() { gps::set_log_sink(nullptr); }
-};
 
 void feed(gps::DriverNMEA& driver, const std::string& bytes) { driver.receive(bytes.data(), bytes.size()); }
 
@@ -60,16 +42,17 @@ TEST(DriverNMEA, FreshDriverHasNothing) {
   EXPECT_TRUE(p.date == liba::DateTime());
 }
 
-TEST(DriverNMEA, LogsGoodSentencesAndDropsBadOnesSilently) {
-  LogCapture log;
+using DriverNMEALog = montaro::testing::LogCapture;
+
+TEST_F(DriverNMEALog, LogsGoodSentencesAndDropsBadOnesSilently) {
+  set_switch(montaro::testing::log_on);
   gps::DriverNMEA driver;
   feed(driver, textbook_gga.substr(0, textbook_gga.size() - 2) + "48\r");
   EXPECT_EQ(driver.state(), NO_GPS);
-  EXPECT_TRUE(g_log.empty());
   feed(driver, textbook_gga + "\r");
   EXPECT_EQ(driver.state(), POSITION);
-  ASSERT_EQ(g_log.size(), 1u);
-  EXPECT_EQ(g_log[0], L"DriverNMEA::add_symbols: {" + std::wstring(textbook_gga.begin(), textbook_gga.end()) + L"\r}\n");
+  get_log().flush();
+  EXPECT_EQ(log_text(), L"DriverNMEA::add_symbols: {" + std::wstring(textbook_gga.begin(), textbook_gga.end()) + L"\r}\n");
   EXPECT_NEAR(driver.current_fix().latitude, 48.1173, 1e-12);
 }
 

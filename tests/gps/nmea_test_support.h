@@ -1,8 +1,11 @@
-// Helpers for tests that build NMEA input by hand.
+// Helpers for tests that build NMEA input by hand or watch the receiver log.
 #pragma once
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace montaro::testing {
@@ -12,5 +15,23 @@ std::string nmea_sentence(std::string_view body_without_dollar);
 
 // Every sentence the lexer frames from the bytes, in order.
 std::vector<std::string> frame_all(std::string_view bytes);
+
+// The rows the decoding tool prints for a log, its header left out.
+std::vector<std::string> decoded_rows(const std::filesystem::path& log);
+
+// Polls `done` (yielding between polls) until it holds or `limit` passes; whether it holds. For
+// waiting on another thread's progress, never for time.
+template <typename Done>
+bool wait_until(Done done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+// The lines of a log text, without their "\n".
+std::vector<std::wstring> log_lines(const std::wstring& text);
 
 }  // namespace montaro::testing

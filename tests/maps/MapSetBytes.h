@@ -19,11 +19,11 @@ inline std::string map_set_header(unsigned width, const std::string& integers,
   return out + integers;
 }
 
-// Six integers of `width` octets, each the octets of `value`, lowest first.
+// Six integers of `width` octets, each the octets of `value`, lowest first (zeros beyond four).
 inline std::string six_integers(unsigned width, std::uint32_t value) {
   std::string out;
   for (int k = 0; k < 6; ++k) {
-    for (unsigned i = 0; i < width; ++i) out += static_cast<char>(value >> (8 * i) & 0xFF);
+    for (unsigned i = 0; i < width; ++i) out += static_cast<char>(i < 4 ? value >> (8 * i) & 0xFF : 0);
   }
   return out;
 }

@@ -20,14 +20,18 @@ bool operator==(const Label& a, const Label& b) {
 namespace {
 
 // The order of a set of labels that holds one of each group of equal labels. Doubles compare with
-// '<', so -0 and +0 fall together as they do under '=='; the loader admits no NaN coordinate, and
-// GPSPoint::load admits no NaN height.
+// '<', so -0 and +0 fall together as they do under '=='. A label with a NaN in its position equals
+// no label, not even itself, and stays out of such a set (see has_nan).
 struct LabelOrder {
   bool operator()(const Label* a, const Label* b) const {
     return std::tie(a->point.latitude, a->point.longitude, a->point.height, a->name, a->icon, a->comment) <
            std::tie(b->point.latitude, b->point.longitude, b->point.height, b->name, b->icon, b->comment);
   }
 };
+
+bool has_nan(const Label& l) {
+  return std::isnan(l.point.latitude) || std::isnan(l.point.longitude) || std::isnan(l.point.height);
+}
 
 // False when the attribute is there but is no finite number within -limit..limit. A missing one is
 // fine: the point keeps its default.
@@ -123,8 +127,12 @@ bool Labels::save_file(const std::wstring& path, const std::vector<int>& indexes
 
 bool Labels::keep_unreadable_aside(const std::wstring& target) {
   if (m_unreadable.empty() || !liba::is_same_path(target, m_unreadable)) return true;
-  // An older copy already kept aside is not replaced: the next free name is taken.
   os::FileInfo info(m_unreadable);
+  if (info.attributes == os::FileInfo::not_found) {
+    m_unreadable.clear();  // gone meanwhile: nothing left to keep
+    return true;
+  }
+  // An older copy already kept aside is not replaced: the next free name is taken.
   for (int n = 0; n < 10; ++n) {
     const std::wstring aside = m_unreadable + L".bad" + (n == 0 ? std::wstring() : std::to_wstring(n));
     if (info.move_to(aside)) {
@@ -144,9 +152,11 @@ void Labels::add_all(std::vector<Label> incoming) {
   // place of its adding, and drops every stored label equal to one of them. That is computed here
   // in one pass from the end, so a file of many labels loads in n log n rather than n^2.
   std::set<const Label*, LabelOrder> seen;
-  std::vector<bool> keep(incoming.size(), false);
-  for (std::size_t i = incoming.size(); i-- > 0;) keep[i] = seen.insert(&incoming[i]).second;
-  std::erase_if(m_labels, [&](const Label& stored) { return seen.count(&stored) != 0; });
+  std::vector<bool> keep(incoming.size(), true);
+  for (std::size_t i = incoming.size(); i-- > 0;) {
+    if (!has_nan(incoming[i])) keep[i] = seen.insert(&incoming[i]).second;
+  }
+  std::erase_if(m_labels, [&](const Label& stored) { return !has_nan(stored) && seen.count(&stored) != 0; });
   seen.clear();
   for (std::size_t i = 0; i < incoming.size(); ++i) {
     if (keep[i]) m_labels.push_back(std::move(incoming[i]));

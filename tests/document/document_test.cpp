@@ -14,6 +14,7 @@
 #include "tests/maps/MapSetBytes.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/SkinFakes.h"
+#include "ui/LanguageTranslator.h"
 
 using montaro::testing::FakeSkinHost;
 using montaro::testing::LogRecorder;
@@ -168,6 +169,30 @@ TEST(Document, TranslatorIsTheSettingsSkinWithTheChosenLanguage) {
   EXPECT_TRUE(skin.has_skin());
   EXPECT_EQ(skin.translate_text(L"Speed_UNITS"), L"Speed_UNITS");
   EXPECT_TRUE(log.contains(L"Missing.lng cannot be read"));
+}
+
+// The settings skin and the English file of the program folder, read through the program's own
+// language files: the unit labels the pages show come out translated.
+class LanguageFilesHost : public FakeSkinHost {
+ public:
+  std::unique_ptr<skinner::Translator> make_translator(const std::wstring& suffix) override {
+    return std::make_unique<skinner::LanguageTranslator>(suffix);
+  }
+};
+
+TEST(Document, TranslatorReadsTheProgramsLanguageFiles) {
+  ProgramFolder program;
+  LanguageFilesHost host;
+  Document document(host);
+  skinner::Properties& skin = document.translator();
+  ASSERT_TRUE(skin.has_skin());
+  EXPECT_EQ(document.speed_units(skin), L"km/h");
+  EXPECT_EQ(document.short_distance_units(skin), L"m");
+  EXPECT_EQ(document.angle_units(skin), L"\u00B0");
+  EXPECT_EQ(skin.translate_text(L"MountainSkiing"), L"Mountain skiing");
+  document.settings()[L"Navigation"][L"Units"].set(1);
+  EXPECT_EQ(document.speed_units(skin), L"kn");
+  EXPECT_EQ(document.short_distance_units(skin), L"ft");
 }
 
 TEST(Document, ReloadingTheLanguageFirstMakesTheTranslator) {

@@ -1,0 +1,78 @@
+// The NMEA receiver driver: see DriverNMEA.h.
+#include "gps/DriverNMEA.h"
+
+#include <algorithm>
+
+#include "gps/GpsLog.h"
+#include "platform/text/Text.h"
+
+namespace gps {
+
+GPSState DriverNMEA::state() const {
+  Mutex::Lock lock(m_lock);
+  return m_decoder.state();
+}
+
+std::int32_t DriverNMEA::queued_fix_count() const {
+  Mutex::Lock lock(m_lock);
+  return static_cast<std::int32_t>(m_decoder.queue().size());
+}
+
+std::optional<QueuedFix> DriverNMEA::pop_fix() {
+  Mutex::Lock lock(m_lock);
+  auto& queue = m_decoder.queue();
+  if (queue.empty()) return std::nullopt;
+  QueuedFix fix = queue.front();
+  queue.pop_front();
+  return fix;
+}
+
+GPSPoint DriverNMEA::current_fix() const {
+  Mutex::Lock lock(m_lock);
+  return m_decoder.current_fix();
+}
+
+std::vector<Satellite> DriverNMEA::satellites() const {
+  Mutex::Lock lock(m_lock);
+  return m_decoder.satellites();
+}
+
+void DriverNMEA::receive(const char* bytes, std::size_t count) {
+  Mutex::Lock lock(m_lock);
+  write_raw_log(bytes, count);
+  add_symbols(bytes, count);
+}
+
+void DriverNMEA::write_raw_log(const char*, std::size_t) {}
+
+void DriverNMEA::add_symbols(const char* bytes, std::size_t count) {
+  Mutex::Lock lock(m_lock);
+  const std::size_t room = max_raw_text - std::min(m_raw_text.size(), max_raw_text);
+  m_raw_text.append(bytes, std::min(count, room));
+
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!m_lexer.push(bytes[i])) continue;
+    if (log_enabled()) {
+      // The lexer passes printable ASCII only, so a sentence cannot forge log lines.
+      std::wstring line = L"DriverNMEA::add_symbols: {";
+      line += platform::text::from_cp1252(m_lexer.sentence());
+      line += L"\r}\n";
+      log_line(line);
+    }
+    m_decoder.decode(m_lexer.body());
+  }
+}
+
+void DriverNMEA::receiver_lost() {
+  Mutex::Lock lock(m_lock);
+  m_decoder.receiver_lost();
+}
+
+std::string DriverNMEA::take_raw_text() {
+  Mutex::Lock lock(m_lock);
+  std::string text;
+  text.swap(m_raw_text);
+  return text;
+}
+
+}  // namespace gps

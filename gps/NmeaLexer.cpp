@@ -1,0 +1,79 @@
+// Framing of NMEA sentences: see NmeaLexer.h for the rules.
+#include "gps/NmeaLexer.h"
+
+namespace gps {
+
+namespace {
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool is_printable(char c) { return c >= 0x20 && c <= 0x7E; }
+
+}  // namespace
+
+unsigned char nmea_checksum(std::string_view text) {
+  unsigned char sum = 0;
+  for (char c : text) sum ^= static_cast<unsigned char>(c);
+  return sum;
+}
+
+NmeaLexer::NmeaLexer() { m_buffer.reserve(128); }
+
+void NmeaLexer::reset() {
+  m_buffer.clear();
+  m_complete = false;
+  m_printable = true;
+}
+
+bool NmeaLexer::push(char byte) {
+  if (m_complete) reset();
+
+  if (byte == '$') {
+    m_buffer.assign(1, '$');
+    m_printable = true;
+    return false;
+  }
+  if (m_buffer.empty()) return false;  // between sentences: junk, or the LF of a CR LF
+
+  if (byte == '\r' || byte == '\n') {
+    if (check()) {
+      m_complete = true;
+      return true;
+    }
+    reset();
+    return false;
+  }
+
+  if (m_buffer.size() >= max_length) {
+    reset();
+    return false;
+  }
+  if (!is_printable(byte)) m_printable = false;
+  m_buffer.push_back(byte);
+  return false;
+}
+
+bool NmeaLexer::check() const {
+  const std::size_t c = m_buffer.size();  // index the line end would have
+  if (c < 6 || !m_printable) return false;
+  if (m_buffer[c - 3] != '*') return false;
+  const int high = hex_value(m_buffer[c - 2]);
+  const int low = hex_value(m_buffer[c - 1]);
+  if (high < 0 || low < 0) return false;
+  return nmea_checksum(std::string_view(m_buffer).substr(1, c - 4)) == 16 * high + low;
+}
+
+std::string_view NmeaLexer::sentence() const {
+  return m_complete ? std::string_view(m_buffer) : std::string_view();
+}
+
+std::string_view NmeaLexer::body() const {
+  return m_complete ? std::string_view(m_buffer).substr(0, m_buffer.size() - 3) : std::string_view();
+}
+
+}  // namespace gps

@@ -1,0 +1,59 @@
+// Framing of NMEA 0183 sentences in the raw byte stream of a receiver. Bytes go in one at a time
+// (in the order the port delivered them); whole sentences that carry a correct "*hh" checksum come
+// out. Nothing here does I/O or knows what a sentence means.
+//
+// A sentence runs from '$' to the line end. Real receivers end lines with CR LF or with LF alone,
+// so either byte ends a sentence (the LF after a CR then finds nothing to end). A '$' always starts
+// a new candidate: a sentence cut short by line noise or a receiver restart is dropped, and the
+// good one that follows it on the same line still frames. A candidate is checked as follows and
+// silently dropped when it fails:
+//   - at least "$" + one character + "*hh" (the line end at index 6 or later);
+//   - '*' exactly three characters before the line end, followed by two hex digits (either case);
+//   - the XOR of every character between '$' and '*' equals the hex value;
+//   - every character is printable ASCII (binary packets of other protocols share the port, and
+//     sentences go into the log as text).
+// A candidate longer than `max_length` characters without a line end is dropped, so memory stays
+// bounded whatever the port delivers.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace gps {
+
+class NmeaLexer {
+ public:
+  // Longest candidate kept while waiting for its line end. NMEA allows 82 characters; longer
+  // proprietary sentences exist, so the bound is generous.
+  static constexpr std::size_t max_length = 1000;
+
+  NmeaLexer();
+
+  // Takes the next received byte. Returns true when it completed a checksummed sentence, which
+  // sentence() then holds until the next call.
+  bool push(char byte);
+
+  // The last completed sentence: from '$' through the two checksum digits, line end excluded.
+  std::string_view sentence() const;
+  // The part the parsers read: from '$' up to, not including, the '*'.
+  std::string_view body() const;
+
+  // Forgets a partly received candidate.
+  void reset();
+
+  // Characters of the candidate being received (0 when none); bounded by max_length.
+  std::size_t pending() const { return m_complete ? 0 : m_buffer.size(); }
+
+ private:
+  bool check() const;
+
+  std::string m_buffer;  // the candidate from its '$', or the completed sentence
+  bool m_complete = false;
+  bool m_printable = true;  // no byte outside printable ASCII since the '$'
+};
+
+// XOR of the characters, as NMEA checksums are computed.
+unsigned char nmea_checksum(std::string_view text);
+
+}  // namespace gps

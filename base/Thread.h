@@ -8,17 +8,17 @@
 #include <atomic>
 #include <cstdint>
 
+#include "base/Nocopy.h"
+
 namespace liba {
 
-class Thread {
+class Thread : private Nocopy {
  public:
   Thread() = default;
   // A subclass stops and joins in its own destructor, because run() uses the subclass's members.
   // As a last resort this one does the same for a thread still held: it never leaves one running
   // unjoined.
   virtual ~Thread();
-  Thread(const Thread&) = delete;
-  Thread& operator=(const Thread&) = delete;
 
   // False, changing nothing, when a thread exists already (running, or ended but not joined).
   // Otherwise clears the stop request and starts run() on a new thread; false when the system

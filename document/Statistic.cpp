@@ -101,6 +101,10 @@ void Statistic::process_point(const gps::Driver& driver, const GPSPoint& point, 
 void Statistic::process_point(GPSState state, const GPSPoint& point, const liba::DateTime& now) {
   if (m_paused) return;
   m_track->append_fix(state, point);
+  update_values(state, point, now);
+}
+
+void Statistic::update_values(GPSState state, const GPSPoint& point, const liba::DateTime& now) {
   m_now = now;
   ValueSet& whole = *m_sets.front();
   ValueSet* lap = m_sets.size() > 1 ? m_sets.back().get() : nullptr;

@@ -45,6 +45,9 @@ class Statistic : private liba::Nocopy {
   virtual void process_point(GPSState state, const GPSPoint& point, const liba::DateTime& now);
   // The same with the state the driver reports.
   void process_point(const gps::Driver& driver, const GPSPoint& point, const liba::DateTime& now);
+  // The values' part of feeding, without the track: each value of the whole trip, then the same
+  // value of the last lap, in factory order.
+  void update_values(GPSState state, const GPSPoint& point, const liba::DateTime& now);
 
   // The value of `key` in a set: -1 (or 1) the whole trip, n >= 2 lap n - 1. A key that no value
   // bears, or a set that does not exist, is a broken invariant: fatal.

@@ -69,7 +69,11 @@ void Statistic::build_key_index(const ValueSet& set) {
   for (std::size_t i = 0; i < set.size(); ++i) m_key_index[i] = static_cast<std::int32_t>(i);
   std::sort(m_key_index.begin(), m_key_index.end(),
             [&set](std::int32_t a, std::int32_t b) { return set[a]->key() < set[b]->key(); });
+  for (std::size_t i = 0; i < set.size(); ++i)
+    if (set[i]->key() == L"ValueSlope") m_slope_position = i;
 }
+
+double Statistic::slope() const { return (*m_sets.front())[m_slope_position]->number(); }
 
 void Statistic::add_lap() { m_sets.push_back(std::make_unique<ValueSet>(make_value_set(*this, ComHolder()))); }
 

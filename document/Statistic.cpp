@@ -77,13 +77,11 @@ double Statistic::slope() const { return (*m_sets.front())[m_slope_position]->nu
 
 void Statistic::add_lap() { m_sets.push_back(std::make_unique<ValueSet>(make_value_set(*this, ComHolder()))); }
 
-Statistic::ValueSet* Statistic::select(int set) {
+const Statistic::ValueSet* Statistic::value_set(int set) const {
   const int i = set == -1 ? 0 : set - 1;
   if (set == 0 || set < -1 || i >= static_cast<int>(m_sets.size())) return nullptr;
   return m_sets[static_cast<std::size_t>(i)].get();
 }
-
-const Statistic::ValueSet* Statistic::value_set(int set) const { return const_cast<Statistic*>(this)->select(set); }
 
 const Statistic::Value& Statistic::get(std::wstring_view key, int set) const {
   const ValueSet* values = value_set(set);

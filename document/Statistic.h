@@ -101,7 +101,6 @@ class Statistic : private liba::Nocopy {
   void load();
   void keep_aside(const std::wstring& path);
   void build_key_index(const ValueSet& set);
-  ValueSet* select(int set);
 
   std::vector<std::int32_t> m_key_index;  // positions of a set's values, sorted by key
   std::size_t m_slope_position = 0;       // of "ValueSlope" in every set

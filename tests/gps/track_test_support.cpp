@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <unistd.h>
 
 #include "platform/text/Text.h"
 #include "tests/gps/nmea_test_support.h"
@@ -172,6 +173,37 @@ void expect_pyramid(gps::Track& track) {
     }
     below = here;
   }
+}
+
+MemoryDir::MemoryDir() {
+  std::error_code ec;
+  std::filesystem::path root = "/dev/shm";
+  if (!std::filesystem::is_directory(root, ec) || ::access(root.c_str(), W_OK) != 0) root = std::filesystem::temp_directory_path();
+  std::string pattern = (root / "montaro-test-XXXXXX").string();
+  if (char* made = ::mkdtemp(pattern.data())) m_path = made;
+  else ADD_FAILURE() << "cannot create a folder under " << root;
+}
+
+MemoryDir::~MemoryDir() {
+  std::error_code ec;
+  if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
+}
+
+void append_all(gps::Track& track, const std::vector<GPSPoint>& points) {
+  for (std::size_t i = 0; i < points.size(); ++i) ASSERT_TRUE(track.append_fix(POSITION, points[i])) << "point " << i;
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t octets) {
+  m_signal = std::signal(SIGXFSZ, SIG_IGN);
+  ::getrlimit(RLIMIT_FSIZE, &m_old);
+  struct rlimit lowered = m_old;
+  lowered.rlim_cur = octets;
+  EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  ::setrlimit(RLIMIT_FSIZE, &m_old);
+  std::signal(SIGXFSZ, m_signal);
 }
 
 }  // namespace montaro::testing

@@ -30,6 +30,7 @@ using montaro::testing::level_file;
 using montaro::testing::make_point;
 using montaro::testing::moved;
 using montaro::testing::random_walk;
+using montaro::testing::same_files;
 using montaro::testing::stored;
 using montaro::testing::TempDir;
 using montaro::testing::track_base;
@@ -45,18 +46,6 @@ std::vector<std::string> files_of(const std::wstring& base) {
   std::vector<std::string> out;
   for (int i = 0; i < Track::levels; ++i) out.push_back(file_bytes(level_file(base, i)));
   return out;
-}
-
-// Level by level: the sizes, and where the octets first differ.
-::testing::AssertionResult same_files(const std::vector<std::string>& got, const std::vector<std::string>& want) {
-  for (std::size_t i = 0; i < want.size(); ++i) {
-    if (got[i] == want[i]) continue;
-    std::size_t at = 0;
-    while (at < got[i].size() && at < want[i].size() && got[i][at] == want[i][at]) ++at;
-    return ::testing::AssertionFailure() << "level " << i << ": " << got[i].size() << " octets instead of "
-                                         << want[i].size() << ", first difference at octet " << at;
-  }
-  return ::testing::AssertionSuccess();
 }
 
 void expect_same_point(const GPSPoint& got, const GPSPoint& want, const std::string& where) {
@@ -274,8 +263,9 @@ TEST(Track, TheCheckFindsMissingAndSurplusRecords) {
   Track track(base);
   std::wstring problem;
   EXPECT_FALSE(track.check_consistency(&problem));
-  EXPECT_NE(platform::text::to_utf8(problem).find("more than the 400 points of level 00"), std::string::npos)
-      << platform::text::to_utf8(problem);
+  EXPECT_EQ(platform::text::to_utf8(problem), "level 01 holds " + std::to_string(track.level_count(1)) +
+                                                  " records, more than the " + std::to_string(track.level_count(0)) +
+                                                  " points of level 00");
   ASSERT_TRUE(track.rebuild_levels());
   EXPECT_TRUE(track.check_consistency());
 }

@@ -121,6 +121,18 @@ std::string file_bytes(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+::testing::AssertionResult same_files(const std::vector<std::string>& got, const std::vector<std::string>& want) {
+  if (got.size() != want.size()) return ::testing::AssertionFailure() << got.size() << " files instead of " << want.size();
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    if (got[i] == want[i]) continue;
+    std::size_t at = 0;
+    while (at < got[i].size() && at < want[i].size() && got[i][at] == want[i][at]) ++at;
+    return ::testing::AssertionFailure() << "level " << i << ": " << got[i].size() << " octets instead of "
+                                         << want[i].size() << ", first difference at octet " << at;
+  }
+  return ::testing::AssertionSuccess();
+}
+
 void expect_pyramid(gps::Track& track) {
   const std::int32_t n = track.level_count(0);
   std::vector<GPSPoint> points(static_cast<std::size_t>(n));

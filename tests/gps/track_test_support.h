@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include "gps/GPSPoint.h"
@@ -37,6 +38,10 @@ std::wstring track_base(const std::filesystem::path& folder, const std::string& 
 std::filesystem::path level_file(const std::wstring& base, int level);
 
 std::string file_bytes(const std::filesystem::path& path);
+
+// The contents of level files compared level by level; a failure names the first level that
+// differs, the sizes, and where the octets first differ.
+::testing::AssertionResult same_files(const std::vector<std::string>& got, const std::vector<std::string>& want);
 
 // Checks, from the records alone, that the levels are what appending the level-0 points in order
 // makes: every point climbs exactly as far as its distances to the last point of each level allow,

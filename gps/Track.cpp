@@ -176,7 +176,10 @@ bool Track::append_point(const unsigned char (&record)[point_record_size], std::
         return false;
       }
     } else {
-      const IndexRecord r{get32(record), get32(record + 4), index, std::max(level_count(i - 1) - 1, 0)};
+      // The point's record one level down: the last one there, as it was just appended, except in
+      // level 0, which a rebuild does not append to, so the point's own index is its position.
+      const std::int32_t parent = i == 1 ? index : std::max(level_count(i - 1) - 1, 0);
+      const IndexRecord r{get32(record), get32(record + 4), index, parent};
       const std::uint64_t at = static_cast<std::uint64_t>(n) * index_record_size;
       if (!file->seek(at)) return false;
       if (!write_index_record(r, *file)) {

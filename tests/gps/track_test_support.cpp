@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <unistd.h>
 
 #include "platform/text/Text.h"
 #include "tests/gps/nmea_test_support.h"
@@ -120,6 +121,18 @@ std::string file_bytes(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+::testing::AssertionResult same_files(const std::vector<std::string>& got, const std::vector<std::string>& want) {
+  if (got.size() != want.size()) return ::testing::AssertionFailure() << got.size() << " files instead of " << want.size();
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    if (got[i] == want[i]) continue;
+    std::size_t at = 0;
+    while (at < got[i].size() && at < want[i].size() && got[i][at] == want[i][at]) ++at;
+    return ::testing::AssertionFailure() << "level " << i << ": " << got[i].size() << " octets instead of "
+                                         << want[i].size() << ", first difference at octet " << at;
+  }
+  return ::testing::AssertionSuccess();
+}
+
 void expect_pyramid(gps::Track& track) {
   const std::int32_t n = track.level_count(0);
   std::vector<GPSPoint> points(static_cast<std::size_t>(n));
@@ -172,6 +185,37 @@ void expect_pyramid(gps::Track& track) {
     }
     below = here;
   }
+}
+
+MemoryDir::MemoryDir() {
+  std::error_code ec;
+  std::filesystem::path root = "/dev/shm";
+  if (!std::filesystem::is_directory(root, ec) || ::access(root.c_str(), W_OK) != 0) root = std::filesystem::temp_directory_path();
+  std::string pattern = (root / "montaro-test-XXXXXX").string();
+  if (char* made = ::mkdtemp(pattern.data())) m_path = made;
+  else ADD_FAILURE() << "cannot create a folder under " << root;
+}
+
+MemoryDir::~MemoryDir() {
+  std::error_code ec;
+  if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
+}
+
+void append_all(gps::Track& track, const std::vector<GPSPoint>& points) {
+  for (std::size_t i = 0; i < points.size(); ++i) ASSERT_TRUE(track.append_fix(POSITION, points[i])) << "point " << i;
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t octets) {
+  m_signal = std::signal(SIGXFSZ, SIG_IGN);
+  ::getrlimit(RLIMIT_FSIZE, &m_old);
+  struct rlimit lowered = m_old;
+  lowered.rlim_cur = octets;
+  EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  ::setrlimit(RLIMIT_FSIZE, &m_old);
+  std::signal(SIGXFSZ, m_signal);
 }
 
 }  // namespace montaro::testing

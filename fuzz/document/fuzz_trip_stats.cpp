@@ -17,14 +17,27 @@
 
 namespace {
 
-const std::filesystem::path& folder() {
-  static const std::filesystem::path path = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-trip-stats-XXXXXX").string();
+// A folder for one input, in memory where the system offers it (every run saves through fsync,
+// which a disk makes slow). libFuzzer ends without exit handlers, so each run removes its own.
+class RunFolder {
+ public:
+  RunFolder() {
+    std::error_code ec;
+    const std::filesystem::path shm = "/dev/shm";
+    const std::filesystem::path root = std::filesystem::is_directory(shm, ec) ? shm : std::filesystem::temp_directory_path();
+    std::string pattern = (root / "fuzz-trip-stats-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) std::abort();
-    return std::filesystem::path(pattern);
-  }();
-  return path;
-}
+    m_path = pattern;
+  }
+  ~RunFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+  }
+  const std::filesystem::path& path() const { return m_path; }
+
+ private:
+  std::filesystem::path m_path;
+};
 
 void check_finite(const Statistic& trip) {
   if (trip.value_set_count() < 2) __builtin_trap();
@@ -43,7 +56,8 @@ std::vector<double> numbers(const Statistic& trip) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::filesystem::path file = folder() / "trip.stat";
+  const RunFolder folder;
+  const std::filesystem::path file = folder.path() / "trip.stat";
   {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -70,7 +84,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < before.size(); ++i)
       if (std::abs(after[i] - before[i]) > 1e-6 + 1e-9 * std::abs(before[i])) __builtin_trap();
   }
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder(), ec)) std::filesystem::remove(entry.path(), ec);
   return 0;
 }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
+#include <vector>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -172,6 +174,35 @@ TEST(StatisticValues, PointsWithoutAFixMoveOnlyTotalTimeAndSlope) {
     EXPECT_EQ(v->number(), 0.0) << platform::text::to_utf8(v->key());
     EXPECT_TRUE(v->time() == unset) << platform::text::to_utf8(v->key());
   }
+}
+
+// The receiver as the main form hands it over: only its state is read.
+class StateDriver final : public gps::Driver {
+ public:
+  explicit StateDriver(GPSState s) : m_state(s) {}
+  GPSState state() const override { return m_state; }
+  std::int32_t queued_fix_count() const override { return 0; }
+  std::optional<gps::QueuedFix> pop_fix() override { return std::nullopt; }
+  GPSPoint current_fix() const override { return GPSPoint(); }
+  std::vector<Satellite> satellites() const override { return {}; }
+
+ private:
+  GPSState m_state;
+};
+
+TEST(StatisticValues, FeedingWithTheDriverUsesItsState) {
+  TripFixture f;
+  f.trip().resume();
+  GPSPoint p;
+  p.height = 10;
+  p.speed = 3;
+  p.date = trip_testing::second(0);
+  f.trip().process_point(StateDriver(NO_POSITION), p, p.date);
+  EXPECT_EQ(f.number(L"ValueTotalTime"), 1);
+  EXPECT_EQ(f.number(L"ValueMovingTime"), 0);
+  f.trip().process_point(StateDriver(POSITION), p, p.date);
+  EXPECT_EQ(f.number(L"ValueMovingTime"), 1);
+  EXPECT_EQ(f.trip().track().level_count(0), 1);
 }
 
 TEST(StatisticValues, FirstFixSetsExtremesAndSpeedAtTheMinimumCounts) {

@@ -4,21 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/Log.h"
 #include "base/Text.h"
 #include "platform/text/Text.h"
 
 namespace liba {
 namespace {
-
-// FIXME: the fatal report (gluck) is not in base yet; switch this call site over once it is. Same
-// line and same outcome: the message, then the process ends at once with a failure status.
-[[noreturn]] void fatal_report_until_gluck(std::wstring_view context, std::wstring_view message) {
-  const std::string line =
-      "Gluck: " + platform::text::to_utf8(message) + " @ " + platform::text::to_utf8(context) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
-  std::_Exit(EXIT_FAILURE);
-}
 
 // Appends up to n octets, reading in pieces so that a stream that claims more than it holds costs
 // no more memory than it delivers. True when all n arrived.
@@ -58,7 +49,7 @@ std::uint32_t Stream::read_integer(StreamReader& stream, unsigned n) {
 }
 
 void Stream::write_integer(StreamWriter& stream, std::uint32_t value, unsigned n) {
-  if (n > 4) fatal_report_until_gluck(L"", L"OctetStreamOut::write - octets > sizeof(int)");
+  if (n > 4) gluck(L"", L"OctetStreamOut::write - octets > sizeof(int)");
   unsigned char octets[4];
   for (unsigned i = 0; i < 4; ++i) octets[i] = static_cast<unsigned char>(value >> (8 * i));
   if (stream.write(octets, n) < n) stream.add_error(L"Stream::write_integer - can't read some octets");

@@ -81,9 +81,22 @@ class StringWriter : public pugi::xml_writer {
   std::string text;
 };
 
+// An XML name, so that what is built prints as a document that loads again: a letter, '_' or ':'
+// first, then also digits, '.' and '-'; characters beyond ASCII count as letters.
+bool is_name(std::wstring_view name) {
+  if (name.empty()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const wchar_t c = name[i];
+    const bool letter = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || c == L'_' || c == L':' || c >= 0x80;
+    const bool more = (c >= L'0' && c <= L'9') || c == L'.' || c == L'-';
+    if (!letter && !(i > 0 && more)) return false;
+  }
+  return true;
+}
+
 void set_text(const ComHolder& element, const std::wstring& name, const std::string& value) {
   pugi::xml_node e = element_of(element);
-  if (!e) return;
+  if (!e || !is_name(name)) return;
   const std::string key = to_utf8(name);
   pugi::xml_attribute a = e.attribute(key.c_str());
   if (!a) a = e.append_attribute(key.c_str());
@@ -133,8 +146,8 @@ ComHolder xml_append_element(const ComHolder& parent, const std::wstring& name) 
   if (p.type() != pugi::node_element && p.type() != pugi::node_document) return ComHolder();
   if (p.type() == pugi::node_document && p.find_child([](pugi::xml_node n) { return n.type() == pugi::node_element; }))
     return ComHolder();
+  if (!is_name(name)) return ComHolder();
   const std::string tag = to_utf8(name);
-  if (tag.empty()) return ComHolder();
   return XmlAccess::make(XmlAccess::document(parent), p.append_child(tag.c_str()));
 }
 

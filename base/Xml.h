@@ -70,7 +70,7 @@ std::wstring xml_get_xml(const ComHolder& document);
 
 // Nodes.
 // A new element appended as the last child of `parent` (a document or an element); a document
-// takes only one document element.
+// takes only one document element, and a name that is no XML name gives an empty handle.
 ComHolder xml_append_element(const ComHolder& parent, const std::wstring& name);
 // The first child of any kind whose node name equals `name` exactly.
 ComHolder xml_find_child(const ComHolder& parent, const std::wstring& name);
@@ -84,7 +84,7 @@ std::vector<std::wstring> xml_attribute_names(const ComHolder& node);
 // Attributes. The getters return true only when the attribute exists and its text converts; out
 // is unchanged otherwise, except where the number and boolean parsers write it before failing.
 bool xml_get_attribute_text(const ComHolder& node, const std::wstring& name, std::wstring& out);
-// Adds or replaces the attribute of an element.
+// Adds or replaces the attribute of an element; nothing for a name that is no XML name.
 void xml_set_attribute_text(const ComHolder& element, const std::wstring& name, const std::wstring& value);
 
 bool xml_get_attribute(const ComHolder& node, const std::wstring& name, std::wstring& out);

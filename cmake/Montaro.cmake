@@ -36,7 +36,9 @@ function(montaro_test name)
     MONTARO_SHARED_DATA="${MONTARO_SHARED_DATA}"
     MONTARO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     MONTARO_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  # Tests never read or write the registry file of the user who runs them.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
+    ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config")
 endfunction()
 
 # montaro_fuzzer(name SOURCES ... LINKS ...): one libFuzzer target.

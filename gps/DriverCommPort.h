@@ -32,7 +32,8 @@ struct PortSettings {
   std::int32_t baud = 0;
 };
 
-class DriverCommPort : public DriverNMEALogging, public liba::Thread {
+// Final: the constructor starts the reader, whose body is a virtual of this class.
+class DriverCommPort final : public DriverNMEALogging, public liba::Thread {
  public:
   // Opens the port with 8 data bits and 1 stop bit and starts the reader when that succeeds.
   explicit DriverCommPort(const PortSettings& settings);

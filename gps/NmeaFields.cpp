@@ -159,7 +159,8 @@ bool nmea_field_time(NmeaFields& fields, std::optional<NmeaTime>& out) {
   NmeaTime t;
   t.hour = two_digits(f, 0);
   t.minute = two_digits(f, 2);
-  if (t.hour > 23 || t.minute > 59 || seconds >= 60.0) return false;
+  // A second of 60 is a leap second, which the date-time keeps as :59.
+  if (t.hour > 23 || t.minute > 59 || seconds >= 61.0) return false;
   t.second = static_cast<int>(seconds);
   out = t;
   return true;

@@ -63,7 +63,7 @@ bool nmea_field_char(NmeaFields& fields, std::optional<char>& out);
 bool nmea_field_double(NmeaFields& fields, std::optional<double>& out);
 // An int within [min, max].
 bool nmea_field_int(NmeaFields& fields, std::optional<int>& out, int min, int max);
-// hhmmss with optional decimals: hour 0-23, minute 0-59, second below 60.
+// hhmmss with optional decimals: hour 0-23, minute 0-59, second below 61 (60 in a leap second).
 bool nmea_field_time(NmeaFields& fields, std::optional<NmeaTime>& out);
 // ddmmyy: a real calendar day; the year is 2000 plus the two digits.
 bool nmea_field_date(NmeaFields& fields, std::optional<NmeaDate>& out);

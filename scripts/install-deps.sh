@@ -8,7 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpugixml-dev libsdl2-dev libfreetype-dev libfontconfig-dev
   libpng-dev libjpeg62-turbo-dev libgif-dev
-  fonts-dejavu-core locales
+  fonts-dejavu-core locales xvfb xauth
+  zip
 )
 
 missing=()

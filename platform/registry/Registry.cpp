@@ -1,7 +1,6 @@
 #include "platform/registry/Registry.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "platform/fs/SpecialFolders.h"
 #include "platform/registry/SerialDevices.h"
 #include "platform/text/Text.h"
 
@@ -66,19 +66,6 @@ void deliver(const std::vector<std::wstring>& reports) {
   }
 }
 
-std::filesystem::path home_folder() {
-  if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
-  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buf(size > 0 ? static_cast<std::size_t>(size) : 16384);
-  passwd pw{};
-  passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
-      found->pw_dir[0] == '/') {
-    return found->pw_dir;
-  }
-  return {};
-}
-
 // Creates the missing folders of `dir`, private to the user as configuration folders should be.
 bool make_folders(const std::filesystem::path& dir) {
   std::filesystem::path so_far;
@@ -126,11 +113,33 @@ struct Registry::State {
   std::string raw;         // its octets, to tell an edit within the racy margin
   bool raw_valid = false;  // raw holds what was read of that version
   bool racy = false;       // its time stamp was too recent to trust
-  bool usable = true; // false: unreadable or malformed; read as empty, never written
-  Signature reported; // the version whose problem was reported
+  bool usable = true;   // false: unreadable or malformed; read as empty, never written
+  bool emptied = false; // emptied within the racy margin: an editor that truncates before it
+                        // writes is at work; reads keep the old tree, writes wait for it
+  Signature reported;   // the version whose problem was reported
   Tree tree;
 
+  std::string located_for;  // the environment that gave `path`, while no fixed file is given
+
   std::filesystem::path locate() const { return fixed.empty() ? default_registry_file() : fixed; }
+
+  // The file in use now: worked out again only when the variables that locate it changed, since
+  // the log asks at every call.
+  void relocate() {
+    if (!fixed.empty()) {
+      if (path != fixed) forget(fixed);
+      return;
+    }
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    std::string key = xdg ? xdg : "";
+    key += '\0';
+    key += home ? home : "";
+    if (key == located_for && !path.empty()) return;
+    located_for = std::move(key);
+    const std::filesystem::path p = default_registry_file();
+    if (p != path) forget(p);
+  }
 
   void forget(const std::filesystem::path& p) {
     path = p;
@@ -139,6 +148,7 @@ struct Registry::State {
     raw_valid = false;
     racy = false;
     usable = true;
+    emptied = false;
     reported = Signature{};
     tree = Tree{};
   }
@@ -162,8 +172,7 @@ struct Registry::State {
 
   // Brings the tree up to date with the file on disk.
   void refresh(std::vector<std::wstring>& reports) {
-    const std::filesystem::path p = locate();
-    if (p != path) forget(p);
+    relocate();
     if (path.empty()) {
       usable = false;  // no home folder: nothing can be kept
       return;
@@ -227,6 +236,14 @@ struct Registry::State {
       return;
     }
     const bool now_racy = ns_of(st.st_mtim) + racy_margin_ns > now_ns();
+    emptied = content.empty() && now_racy && usable && raw_valid && !raw.empty();
+    if (emptied) {
+      // An editor that truncates before it writes is at work: keep what the file held until it has
+      // written, or until the margin shows the file is meant to be empty.
+      loaded = sig;
+      racy = true;
+      return;
+    }
     if (raw_valid && content == raw) {  // the same octets read the same, good or bad
       loaded = sig;
       racy = now_racy;
@@ -245,19 +262,31 @@ struct Registry::State {
     racy = now_racy;
   }
 
-  // Writes the tree to the file: temporary file, flush, rename. The caller holds the file lock.
-  bool store() {
-    const std::string content = format_registry_text(tree);
-    if (content.size() > max_file_size) return false;
+  enum class Stored { yes, failed, moved };
+
+  // Writes `t` to the file: temporary file, flush, rename; `moved` when the file changed since it
+  // was read (an editor that does not take the lock), so nothing was replaced. The caller holds the
+  // file lock.
+  Stored store(const Tree& t) {
+    const std::string content = format_registry_text(t);
+    if (content.size() > max_file_size) return Stored::failed;
     std::string temp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // mode 0600: the owner record is private
-    if (fd < 0) return false;
+    if (fd < 0) return Stored::failed;
     const bool ok = write_all(fd, content) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-      ::unlink(temp.c_str());
-      return false;
-    }
     struct stat st {};
+    const bool present = ::stat(path.c_str(), &st) == 0;
+    Signature now;
+    if (present) {
+      now = Signature::of(st);
+    } else {
+      now.kind = Signature::Kind::absent;
+    }
+    const bool moved = now != loaded;
+    if (::close(fd) != 0 || !ok || moved || ::rename(temp.c_str(), path.c_str()) != 0) {
+      ::unlink(temp.c_str());
+      return moved ? Stored::moved : Stored::failed;
+    }
     if (const int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
       ::fsync(dir);  // the rename itself reaches the disk
       ::close(dir);
@@ -270,11 +299,11 @@ struct Registry::State {
     } else {
       loaded = Signature{};  // read again next time
     }
-    return true;
+    return Stored::yes;
   }
 
-  // Runs `change` on the up-to-date tree under the file lock and stores the result when it changed
-  // something. `change` answers false when it cannot be done, or sets `changed`.
+  // Runs change(tree, changed) on a copy of the up-to-date tree under the file lock and stores the
+  // copy when it changed something. `change` answers false when it cannot be done.
   template <typename Change>
   bool modify(std::vector<std::wstring>& reports, Change change) {
     refresh(reports);
@@ -284,21 +313,30 @@ struct Registry::State {
     if (lock < 0) return false;
     while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
     }
-    // Another process may have written just before we got the lock.
-    refresh(reports);
-    bool changed = false;
-    bool ok = usable && change(changed);
-    if (ok && changed && !store()) {
-      ok = false;
-      loaded = Signature{};  // the tree holds the failed change: take the file's again
-      refresh(reports);
+    bool ok = false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      refresh(reports);  // another process may have written just before we got the lock
+      if (!usable || emptied) break;
+      Tree copy = tree;
+      bool changed = false;
+      if (!change(copy, changed)) break;
+      if (!changed) {
+        ok = true;
+        break;
+      }
+      const Stored stored = store(copy);
+      if (stored == Stored::yes) {
+        tree = std::move(copy);
+        ok = true;
+      }
+      if (stored != Stored::moved) break;
     }
     ::close(lock);  // releases the lock
     return ok;
   }
 
   // The made-up subkeys of HKEY_LOCAL_MACHINE\Drivers\Active.
-  std::vector<Key> made_up_ports() const {
+  static std::vector<Key> made_up_ports(const Tree& tree) {
     const Key* stored = tree.root(Root::local_machine).find_subkey(L"Drivers");
     stored = stored ? stored->find_subkey(L"Active") : nullptr;
     return made_up_port_keys(scan_serial_devices(), stored);
@@ -313,7 +351,7 @@ struct Registry::State {
     bool exists() const { return stored || made_up_port || made_up_parent; }
   };
 
-  Found find(Root root, const std::vector<std::wstring>& names) const {
+  static Found find(const Tree& tree, Root root, const std::vector<std::wstring>& names) {
     Found f;
     f.stored = find_path(tree.root(root), names, names.size());
     if (root != Root::local_machine) return f;
@@ -323,7 +361,7 @@ struct Registry::State {
       return f;
     }
     if (!f.stored && names.size() == 3 && is_active_list(root, names, 2)) {
-      for (Key& k : made_up_ports()) {
+      for (Key& k : made_up_ports(tree)) {
         if (same_name(k.name, names[2])) {
           f.made_up_port = std::move(k);
           break;
@@ -334,13 +372,35 @@ struct Registry::State {
   }
 
   // True when `names` lies in or below a made-up port key: those cannot be written.
-  bool inside_made_up_port(Root root, const std::vector<std::wstring>& names) const {
+  static bool inside_made_up_port(const Tree& tree, Root root, const std::vector<std::wstring>& names) {
     if (names.size() < 3 || !is_active_list(root, names, 2)) return false;
     if (find_path(tree.root(root), names, 3)) return false;
-    for (const Key& k : made_up_ports()) {
+    for (const Key& k : made_up_ports(tree)) {
       if (same_name(k.name, names[2])) return true;
     }
     return false;
+  }
+
+  // Creates the key and those above it when missing; true when it exists afterwards.
+  bool ensure_key(std::vector<std::wstring>& reports, Root root, const std::vector<std::wstring>& names) {
+    refresh(reports);
+    if (find(tree, root, names).exists()) return true;  // the common case takes no file lock
+    return modify(reports, [&](Tree& t, bool& changed) {
+      if (find(t, root, names).exists()) return true;
+      if (inside_made_up_port(t, root, names)) return false;
+      Key* k = &t.root(root);
+      for (const std::wstring& n : names) k = &k->subkey(n);
+      changed = true;
+      return true;
+    });
+  }
+
+  std::optional<Value> value_at(Root root, const std::vector<std::wstring>& names, std::wstring_view name) const {
+    const Found f = find(tree, root, names);
+    const Key* k = f.stored ? f.stored : f.made_up_port ? &*f.made_up_port : nullptr;
+    const Value* v = k ? k->find_value(name) : nullptr;
+    if (!v) return std::nullopt;
+    return *v;
   }
 };
 
@@ -368,37 +428,31 @@ bool Registry::key_exists(Root root, std::wstring_view subkey) {
   if (!names) return false;
   return locked([&](State& s, std::vector<std::wstring>& reports) {
     s.refresh(reports);
-    return s.find(root, *names).exists();
+    return State::find(s.tree, root, *names).exists();
   });
 }
 
 bool Registry::create_key(Root root, std::wstring_view subkey) {
   auto names = split_subkey(subkey);
   if (!names) return false;
-  return locked([&](State& s, std::vector<std::wstring>& reports) {
-    s.refresh(reports);
-    if (s.find(root, *names).exists()) return true;  // the common case takes no file lock
-    return s.modify(reports, [&](bool& changed) {
-      if (s.find(root, *names).exists()) return true;
-      if (s.inside_made_up_port(root, *names)) return false;
-      Key* k = &s.tree.root(root);
-      for (const std::wstring& n : *names) k = &k->subkey(n);
-      changed = true;
-      return true;
-    });
+  return locked([&](State& s, std::vector<std::wstring>& reports) { return s.ensure_key(reports, root, *names); });
+}
+
+std::optional<Value> Registry::open_and_get_value(Root root, std::wstring_view subkey, std::wstring_view name) {
+  auto names = split_subkey(subkey);
+  if (!names) return std::nullopt;
+  return locked([&](State& s, std::vector<std::wstring>& reports) -> std::optional<Value> {
+    if (!s.ensure_key(reports, root, *names)) return std::nullopt;
+    return s.value_at(root, *names, name);
   });
 }
 
 std::optional<Value> Registry::get_value(Root root, std::wstring_view subkey, std::wstring_view name) {
   auto names = split_subkey(subkey);
   if (!names) return std::nullopt;
-  return locked([&](State& s, std::vector<std::wstring>& reports) -> std::optional<Value> {
+  return locked([&](State& s, std::vector<std::wstring>& reports) {
     s.refresh(reports);
-    const State::Found f = s.find(root, *names);
-    const Key* k = f.stored ? f.stored : f.made_up_port ? &*f.made_up_port : nullptr;
-    const Value* v = k ? k->find_value(name) : nullptr;
-    if (!v) return std::nullopt;
-    return *v;
+    return s.value_at(root, *names, name);
   });
 }
 
@@ -409,11 +463,11 @@ bool Registry::set_value(Root root, std::wstring_view subkey, std::wstring_view 
     if (c == L'\0' || c == L'\r' || c == L'\n') return false;
   }
   return locked([&](State& s, std::vector<std::wstring>& reports) {
-    return s.modify(reports, [&](bool& changed) {
-      if (s.inside_made_up_port(root, *names)) return false;
+    return s.modify(reports, [&](Tree& t, bool& changed) {
+      if (State::inside_made_up_port(t, root, *names)) return false;
       // "Drivers" and "Drivers\Active" always exist; a value on them makes them stored keys.
-      if (!s.find(root, *names).exists()) return false;
-      Key* k = &s.tree.root(root);
+      if (!State::find(t, root, *names).exists()) return false;
+      Key* k = &t.root(root);
       for (const std::wstring& n : *names) k = &k->subkey(n);
       changed = k->set_value(name, value);
       return true;
@@ -426,12 +480,12 @@ std::optional<std::vector<std::wstring>> Registry::subkeys(Root root, std::wstri
   if (!names) return std::nullopt;
   return locked([&](State& s, std::vector<std::wstring>& reports) -> std::optional<std::vector<std::wstring>> {
     s.refresh(reports);
-    const State::Found f = s.find(root, *names);
+    const State::Found f = State::find(s.tree, root, *names);
     if (!f.exists()) return std::nullopt;
     std::vector<std::wstring> out;
     const bool active = is_active_list(root, *names, names->size());
     if (active) {
-      for (const Key& k : s.made_up_ports()) out.push_back(k.name);
+      for (const Key& k : State::made_up_ports(s.tree)) out.push_back(k.name);
     }
     const Key* k = f.stored ? f.stored : f.made_up_port ? &*f.made_up_port : nullptr;
     if (k) {
@@ -452,9 +506,9 @@ bool Registry::remove_key(Root root, std::wstring_view subkey) {
   auto names = split_subkey(subkey);
   if (!names || names->empty()) return false;
   return locked([&](State& s, std::vector<std::wstring>& reports) {
-    return s.modify(reports, [&](bool& changed) {
-      if (s.inside_made_up_port(root, *names)) return false;
-      Key* parent = &s.tree.root(root);
+    return s.modify(reports, [&](Tree& t, bool& changed) {
+      if (State::inside_made_up_port(t, root, *names)) return false;
+      Key* parent = &t.root(root);
       for (std::size_t i = 0; i + 1 < names->size() && parent; ++i) parent = parent->find_subkey((*names)[i]);
       if (!parent) return true;
       auto& subs = parent->subkeys;
@@ -479,9 +533,9 @@ std::filesystem::path default_registry_file() {
   if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && x[0] == '/') {
     config = x;
   } else {
-    const std::filesystem::path home = home_folder();
+    const std::wstring home = platform::fs::home_folder();
     if (home.empty()) return {};
-    config = home / ".config";
+    config = std::filesystem::path(text::to_utf8(home)) / ".config";
   }
   return config / "montaro" / "registry.reg";
 }

@@ -170,6 +170,15 @@ TEST(Xml, EmptyHandlesDoNothing) {
   EXPECT_EQ(xml_get_xml(none), L"");
   ComHolder doc = xml_create_document();
   EXPECT_TRUE(xml_append_element(doc, L"").empty()) << "an element needs a name";
+  for (const wchar_t* bad : {L"a b", L"1st", L"-x", L"a<b", L"a\"b", L"a=b"}) {
+    EXPECT_TRUE(xml_append_element(doc, bad).empty()) << bad;
+  }
+  ComHolder root = xml_append_element(doc, L"Übersicht");
+  ASSERT_FALSE(root.empty());
+  xml_set_attribute(root, L"x y", 1);
+  xml_set_attribute(root, L"ok-1.b", 1);
+  EXPECT_EQ(xml_attribute_names(root), std::vector<std::wstring>{L"ok-1.b"});
+  EXPECT_FALSE(xml_load_string(xml_get_xml(doc)).empty()) << "what was built prints as a loadable document";
 }
 
 TEST(Xml, FilesLoadAndSaveThroughTheMacros) {

@@ -182,3 +182,14 @@ TEST(NmeaDecoder, TheQueueIsBoundedWhenNobodyDrainsIt) {
   ASSERT_EQ(feed.decoder.queue().size(), NmeaDecoder::max_queued_fixes);
   EXPECT_EQ(feed.decoder.queue().back().point.date.get_second(), (total - 1) % 60) << "the newest stay";
 }
+
+TEST(NmeaDecoder, ALeapSecondIsAFixOfItsOwn) {
+  Feed feed;
+  feed(rmc("235959", true, "301216"));
+  feed(rmc("235960", true, "301216"));
+  feed(rmc("000000", true, "311216"));
+  const std::vector<gps::QueuedFix> fixes = feed.drain();
+  ASSERT_EQ(fixes.size(), 2u);
+  EXPECT_EQ(fixes[1].state, POSITION);
+  EXPECT_EQ(fixes[1].point.date.get_second(), 59) << "the date-time keeps a leap second as :59";
+}

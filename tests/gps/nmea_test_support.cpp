@@ -1,10 +1,10 @@
 #include "tests/gps/nmea_test_support.h"
 
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 
-#include "gps/GpsLog.h"
+#include <gtest/gtest.h>
+
+#include "gps/FixCsv.h"
 #include "gps/NmeaLexer.h"
 
 namespace montaro::testing {
@@ -23,44 +23,33 @@ std::vector<std::string> frame_all(std::string_view bytes) {
   return out;
 }
 
-namespace {
-
-std::mutex g_mutex;
-std::condition_variable g_logged;
-std::vector<std::wstring> g_lines;
-
-void record(std::wstring_view line) {
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_lines.emplace_back(line);
+std::vector<std::string> decoded_rows(const std::filesystem::path& log) {
+  const std::string command = std::string("'") + NMEA_DECODE_TOOL + "' '" + log.string() + "' 2>/dev/null";
+  std::vector<std::string> rows;
+  FILE* out = ::popen(command.c_str(), "r");
+  if (!out) {
+    ADD_FAILURE() << "cannot run " << command;
+    return rows;
   }
-  g_logged.notify_all();
-}
-
-}  // namespace
-
-LogRecorder::LogRecorder() {
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_lines.clear();
+  char line[512];
+  while (std::fgets(line, sizeof line, out)) {
+    std::string row(line);
+    if (!row.empty() && row.back() == '\n') row.pop_back();
+    if (row != gps::fix_csv_header) rows.push_back(row);
   }
-  gps::set_log_sink(&record);
+  EXPECT_EQ(::pclose(out), 0) << command;
+  return rows;
 }
 
-LogRecorder::~LogRecorder() { gps::set_log_sink(nullptr); }
-
-std::vector<std::wstring> LogRecorder::lines() const {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  return g_lines;
-}
-
-bool LogRecorder::wait_for(std::wstring_view text, std::chrono::milliseconds limit) const {
-  std::unique_lock<std::mutex> lock(g_mutex);
-  return g_logged.wait_for(lock, limit, [&] {
-    for (const std::wstring& line : g_lines)
-      if (line.find(text) != std::wstring::npos) return true;
-    return false;
-  });
+std::vector<std::wstring> log_lines(const std::wstring& text) {
+  std::vector<std::wstring> lines;
+  std::size_t at = 0;
+  for (std::size_t end = text.find(L'\n'); end != std::wstring::npos; end = text.find(L'\n', at)) {
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  if (at < text.size()) lines.push_back(text.substr(at));
+  return lines;
 }
 
 }  // namespace montaro::testing

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "gps/Track.h"
-#include "gps/TrackOctets.h"
+#include "gps/TrackInternal.h"
 #include "platform/text/Text.h"
 #include "tests/gps/track_test_support.h"
 #include "tests/support/TempDir.h"
@@ -88,7 +88,7 @@ std::vector<std::string> levels_of(const std::wstring& base) {
 }
 
 std::int32_t get32(const std::string& s, std::size_t at) {
-  return gps::track_octets::get32(reinterpret_cast<const unsigned char*>(s.data()) + at);
+  return gps::track_internal::get32(reinterpret_cast<const unsigned char*>(s.data()) + at);
 }
 
 // What appending only the first `points` points makes of each level of a complete track: the

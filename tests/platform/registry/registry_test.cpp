@@ -1,5 +1,6 @@
 #include "platform/registry/Registry.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -297,4 +298,28 @@ TEST(Registry, ListsSerialPortsAsLoadedDrivers) {
   }
   EXPECT_EQ(read_file(file).find("[HKEY_LOCAL_MACHINE\\Drivers\\Active]"), std::string::npos);
   EXPECT_NE(read_file(file).find("[HKEY_LOCAL_MACHINE\\Drivers\\Active\\replay]"), std::string::npos);
+}
+
+TEST(Registry, AFileEmptiedByAnEditorKeepsItsValuesUntilTheEditorWrites) {
+  TempDir dir;
+  const auto file = dir / "registry.reg";
+  write_in_place(file, "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Kelvora]\n\"Log\"=dword:00000001\n");
+  Registry reg(file);
+  EXPECT_EQ(dword_of(reg.get_value(Root::current_user, kelvora, L"Log")), 1u);
+
+  // Truncated, as an editor that writes in place does first: neither lost nor written over.
+  write_in_place(file, "");
+  EXPECT_EQ(dword_of(reg.get_value(Root::current_user, kelvora, L"Log")), 1u);
+  EXPECT_FALSE(reg.create_key(Root::current_user, L"Other"));
+  EXPECT_EQ(read_file(file), "");
+  write_in_place(file, "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Kelvora]\n\"Log\"=dword:00000002\n");
+  EXPECT_EQ(dword_of(reg.get_value(Root::current_user, kelvora, L"Log")), 2u);
+
+  // Empty for longer than a time stamp can be trusted: meant to be empty.
+  write_in_place(file, "");
+  EXPECT_EQ(dword_of(reg.get_value(Root::current_user, kelvora, L"Log")), 2u);
+  const timespec long_ago[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), long_ago, 0), 0);
+  EXPECT_FALSE(reg.key_exists(Root::current_user, kelvora));
+  EXPECT_TRUE(reg.create_key(Root::current_user, L"Other"));
 }

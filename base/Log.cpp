@@ -1,0 +1,131 @@
+#include "base/Log.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "base/Path.h"
+#include "base/Registry.h"
+#include "platform/registry/Registry.h"
+#include "platform/text/Text.h"
+
+namespace os {
+
+Log<wchar_t>::Log(std::wstring_view path) : TextOStreamFile<wchar_t>(path, platform::fs::private_file_permissions) {}
+
+void Log<wchar_t>::write(const wchar_t* begin, const wchar_t* end) {
+  Mutex::Lock lock(m_mutex);
+  TextOStreamFile<wchar_t>::write(begin, end);
+}
+
+void Log<wchar_t>::flush() {
+  Mutex::Lock lock(m_mutex);
+  TextOStreamFile<wchar_t>::flush();
+}
+
+}  // namespace os
+
+namespace {
+
+std::atomic<FatalMessageShower> g_shower{nullptr};
+
+// The one stream that get_log() hands out. It forwards to the current target (nothing, or the log
+// file) under the log lock, so a switch on another thread never leaves a caller with a destroyed
+// stream. Never destroyed: reader threads and exit handlers may log until the very end.
+class LogFront final : public liba::TextOStream<wchar_t> {
+ public:
+  LogFront() : m_target(std::make_unique<liba::TextOStreamEmpty<wchar_t>>()) {
+    std::atexit(&LogFront::close_at_exit);
+    // A broken registry file is reported into the log as it is now, before the switch that reads as
+    // off closes it.
+    platform::registry::set_problem_listener(&LogFront::registry_problem);
+  }
+
+  void write(const wchar_t* begin, const wchar_t* end) override {
+    Mutex::Lock lock(m_lock);
+    m_target->write(begin, end);
+  }
+
+  void flush() override {
+    Mutex::Lock lock(m_lock);
+    m_target->flush();
+  }
+
+  // Moves to the wanted state; `path` is the log file, expanded by the caller outside the log lock.
+  // The caller holds the switch lock.
+  void switch_to(bool on, const std::wstring& path) {
+    Mutex::Lock lock(m_lock);
+    if (m_closed || on == m_enabled) return;
+    m_enabled = on;
+    std::unique_ptr<liba::TextOStream<wchar_t>> next;
+    if (on) {
+      next = std::make_unique<os::Log<wchar_t>>(path);
+    } else {
+      next = std::make_unique<liba::TextOStreamEmpty<wchar_t>>();
+    }
+    m_target = std::move(next);  // the old target is destroyed here, closing its file
+  }
+
+  // Held from reading the switch to acting on it, so that a thread with an older reading never
+  // undoes a newer one (which would start the file anew). It is taken before the registry's lock and
+  // the log lock and never while holding either.
+  Mutex& switch_lock() { return m_switch_lock; }
+  // Changes only under both locks, so the switch lock is enough to read it.
+  bool enabled() const { return m_enabled; }
+
+  static LogFront& instance() {
+    static LogFront* const front = new LogFront();
+    return *front;
+  }
+
+ private:
+  static void close_at_exit() {
+    LogFront& f = instance();
+    Mutex::Lock lock(f.m_lock);
+    f.m_closed = true;
+    f.m_enabled = false;
+    f.m_target = std::make_unique<liba::TextOStreamEmpty<wchar_t>>();
+  }
+
+  static void registry_problem(std::wstring_view text) {
+    const std::wstring line = std::wstring(text) + L"\n";
+    instance().write(line.data(), line.data() + line.size());
+  }
+
+  Mutex m_switch_lock;
+  Mutex m_lock;  // the log lock
+  bool m_enabled = false;
+  bool m_closed = false;  // after the exit handler: stays off
+  std::unique_ptr<liba::TextOStream<wchar_t>> m_target;
+};
+
+}  // namespace
+
+liba::TextOStream<wchar_t>& get_log() {
+  LogFront& front = LogFront::instance();
+  Mutex::Lock order(front.switch_lock());
+  // Read outside the log lock: the registry has a lock of its own, and the log lock is innermost.
+  std::uint32_t value = 0;
+  os::registry_read_dword(log_registry_key, log_registry_value, value);
+  const bool on = value != 0;
+  if (on != front.enabled()) front.switch_to(on, on ? liba::expand_path(log_file_path) : std::wstring());
+  return front;
+}
+
+void set_fatal_message_shower(FatalMessageShower shower) { g_shower.store(shower); }
+
+void gluck(std::wstring_view context, std::wstring_view message) {
+  const std::wstring line = L"Gluck: " + std::wstring(message) + L" @ " + std::wstring(context) + L"\n";
+  liba::TextOStream<wchar_t>& log = get_log();
+  log.write(line.data(), line.data() + line.size());  // one write: never split by another thread
+  log.flush();
+  const FatalMessageShower shower = g_shower.load();
+  if (!shower || !shower(message, context)) {
+    const std::string text = platform::text::to_utf8(line);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+  }
+  std::_Exit(gluck_exit_status);  // at once: no destructors, no exit handlers
+}

@@ -1,0 +1,105 @@
+// The window system's own modal pieces, drawn above every window: pop-up menus, the message box
+// and the file dialog's stand-in while it waits. The headless test driver reads and answers them.
+#pragma once
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/window/State.h"
+
+namespace platform::window {
+
+class MenuOverlay : public Overlay {
+ public:
+  MenuOverlay(State& s, MenuHandle menu, std::uint32_t flags, gfx::Point anchor);
+  Kind kind() const override { return Kind::menu; }
+  void on_input(const InputEvent& e) override;
+  void paint(gfx::Surface& screen) override;
+  void dismiss() override;
+
+  MenuHandle root() const { return m_levels.front().menu; }
+  // The chosen command id, 0 for none.
+  std::uintptr_t result() const { return m_result; }
+  // Chooses the entry with that id (or text, without '&'), searching the sub-menus too. Answers
+  // false when there is none or it is grayed.
+  bool choose_id(std::uintptr_t id);
+  bool choose_text(const std::wstring& text);
+  // Where each level of the menu is on the screen; the first is the menu itself.
+  std::vector<gfx::Rect> level_rects() const;
+  // Screen rectangle of item `index` of level `level`.
+  gfx::Rect item_rect(std::size_t level, int index) const;
+
+ private:
+  struct Level {
+    MenuHandle menu;
+    gfx::Rect rect;
+    int highlight = -1;
+  };
+  void open_level(MenuHandle menu, gfx::Point anchor, std::uint32_t flags);
+  std::optional<std::pair<std::size_t, int>> hit(gfx::Point p) const;
+  void activate(std::size_t level, int index);
+  void move_highlight(int step);
+  int item_height(const MenuItemInfo& item) const;
+
+  State& m_state;
+  std::vector<Level> m_levels;
+  std::uintptr_t m_result = 0;
+  bool m_pressed_inside = false;
+};
+
+class MessageBoxOverlay : public Overlay {
+ public:
+  MessageBoxOverlay(State& s, std::wstring text, std::wstring caption);
+  Kind kind() const override { return Kind::message_box; }
+  void on_input(const InputEvent& e) override;
+  void paint(gfx::Surface& screen) override;
+  void dismiss() override { closed = true; }
+  void press_ok() { closed = true; }
+  const std::wstring& text() const { return m_text; }
+  const std::wstring& caption() const { return m_caption; }
+  gfx::Rect ok_rect() const { return m_ok; }
+
+ private:
+  State& m_state;
+  std::wstring m_text, m_caption;
+  gfx::Rect m_box, m_ok;
+  bool m_ok_pressed = false;
+};
+
+class FileDialogOverlay : public Overlay {
+ public:
+  FileDialogOverlay(State& s, FileDialogRequest request) : m_state(s), m_request(std::move(request)) {}
+  ~FileDialogOverlay() override;
+  Kind kind() const override { return Kind::file_dialog; }
+  void on_input(const InputEvent& e) override { (void)e; }
+  void paint(gfx::Surface& screen) override;
+  void dismiss() override;
+  void poll() override;
+
+  const FileDialogRequest& request() const { return m_request; }
+  void answer(std::optional<std::wstring> path) {
+    m_answer = std::move(path);
+    closed = true;
+  }
+  const std::optional<std::wstring>& answer() const { return m_answer; }
+  // Starts `program` with `argv` and answers from what it prints; false when it cannot start.
+  bool start_process(const std::string& program, const std::vector<std::string>& argv);
+
+ private:
+  State& m_state;
+  FileDialogRequest m_request;
+  std::optional<std::wstring> m_answer;
+  std::thread m_waiter;
+  std::atomic<bool> m_finished{false};
+  int m_pid = -1;
+  std::string m_output;
+  int m_status = -1;
+};
+
+// The argument vector of the file dialog's zenity call (without the program name).
+std::vector<std::string> zenity_arguments(const FileDialogRequest& request);
+
+}  // namespace platform::window

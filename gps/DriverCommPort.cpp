@@ -3,13 +3,15 @@
 
 #include <cstdint>
 
-#include "gps/GpsLog.h"
+#include "base/Log.h"
 #include "platform/serial/SerialPort.h"
 
 namespace gps {
 
 namespace {
 
+// One write per line, so that lines of several threads never interleave.
+void log_line(const std::wstring& line) { get_log() << line; }
 void log_port(const std::wstring& name, std::wstring_view text) { log_line(name + L" " + std::wstring(text)); }
 
 }  // namespace
@@ -57,8 +59,8 @@ void DriverCommPort::run() {
   while (!is_stop_requested()) {
     const platform::serial::Port::ReadResult r = m_port->read(buffer);
     if (r.status == platform::serial::Port::Status::hung_up) {
-      receiver_lost();
       log_port(m_name, L"WaitCommEvent returned false\n");
+      receiver_lost();
       return;
     }
     if (r.status == platform::serial::Port::Status::stopped || is_stop_requested()) break;

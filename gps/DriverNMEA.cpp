@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "gps/GpsLog.h"
+#include "base/Log.h"
 #include "platform/text/Text.h"
 
 namespace gps {
@@ -52,13 +52,12 @@ void DriverNMEA::add_symbols(const char* bytes, std::size_t count) {
 
   for (std::size_t i = 0; i < count; ++i) {
     if (!m_lexer.push(bytes[i])) continue;
-    if (log_enabled()) {
-      // The lexer passes printable ASCII only, so a sentence cannot forge log lines.
-      std::wstring line = L"DriverNMEA::add_symbols: {";
-      line += platform::text::from_cp1252(m_lexer.sentence());
-      line += L"\r}\n";
-      log_line(line);
-    }
+    // One write for the line, so that lines of several threads never interleave. The lexer passes
+    // printable ASCII only, so a sentence cannot forge log lines.
+    std::wstring line = L"DriverNMEA::add_symbols: {";
+    line += platform::text::from_cp1252(m_lexer.sentence());
+    line += L"\r}\n";
+    get_log() << line;
     m_decoder.decode(m_lexer.body());
   }
 }

@@ -37,7 +37,8 @@ class DriverNMEA : public Driver {
   void receive(const char* bytes, std::size_t count);
 
   // Appends received bytes, in the order the port delivered them, and processes every sentence
-  // they complete. Each good sentence is logged as "DriverNMEA::add_symbols: {sentence\r}".
+  // they complete. Each good sentence goes to the program log as
+  // "DriverNMEA::add_symbols: {sentence\r}\n".
   void add_symbols(const char* bytes, std::size_t count);
 
   // The raw bytes received since the last call (at most max_raw_text; later bytes are not kept

@@ -5,14 +5,14 @@
 #include <limits>
 
 #include "base/Text.h"
-#include "gps/GpsLog.h"
 #include "gps/Track.h"
-#include "gps/TrackOctets.h"
+#include "gps/TrackInternal.h"
 
 namespace gps {
 
-using track_octets::get32;
-using track_octets::put32;
+using track_internal::get32;
+using track_internal::write_log;
+using track_internal::put32;
 
 using File = Track::correct_appending_file;
 
@@ -29,7 +29,7 @@ File::correct_appending_file(std::wstring_view path, std::size_t capacity)
 File::~correct_appending_file() {
   if (!m_open) return;
   if (!flush()) {
-    gps::log_line(L"Track: " + liba::to_wide(liba::format_int(static_cast<int>(m_buffered))) + L" octets of {" + m_path +
+    write_log(L"Track: " + liba::to_wide(liba::format_int(static_cast<int>(m_buffered))) + L" octets of {" + m_path +
                   L"} could not be written out and are lost\n");
   }
 }

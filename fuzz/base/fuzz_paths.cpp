@@ -11,38 +11,11 @@
 #include "base/Finder.h"
 #include "base/Path.h"
 #include "base/Stream.h"
+#include "fuzz/support/Fuzzing.h"
 #include "platform/fs/StorageCards.h"
 #include "platform/text/Text.h"
 
-namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-class MemoryReader : public liba::StreamReader {
- public:
-  explicit MemoryReader(std::string_view data) : m_data(data) {}
-  std::size_t read(void* buffer, std::size_t n) override {
-    const std::size_t give = m_position >= m_data.size() ? 0 : std::min(n, m_data.size() - m_position);
-    std::memcpy(buffer, m_data.data() + m_position, give);
-    m_position += give;
-    return give;
-  }
-  std::int64_t skip(std::int64_t) override { return 0; }
-  std::uint64_t size() override { return m_data.size(); }
-  bool seek(std::uint64_t position) override {
-    m_position = position;
-    return true;
-  }
-  std::uint64_t tell() override { return m_position; }
-
- private:
-  std::string_view m_data;
-  std::uint64_t m_position = 0;
-};
-
-}  // namespace
+using montaro::fuzzing::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view octets(reinterpret_cast<const char*>(data), size);
@@ -75,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // Whole texts, from the start and from a position past the end.
-  MemoryReader reader(octets);
+  montaro::fuzzing::MemoryReader reader(octets);
   std::string narrow;
   std::wstring wide;
   if (liba::Stream::read_raw_text(reader, narrow, wide, liba::Stream::whole)) {

@@ -726,6 +726,12 @@ std::optional<std::string> get_clipboard_data(std::uint32_t format) {
   return it->second;
 }
 
+void empty_clipboard() {
+  if (State* s = state(); s && s->backend->has_system_clipboard()) s->backend->set_clipboard_text(std::wstring());
+  std::lock_guard lock(clipboard_mutex());
+  memory_clipboard().clear();
+}
+
 bool set_clipboard_text(const std::wstring& text) {
   return set_clipboard_data(CF_UNICODETEXT, text::to_utf16le(text) + std::string(2, '\0'));
 }

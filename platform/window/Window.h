@@ -385,6 +385,8 @@ bool set_clipboard_data(std::uint32_t format, std::string octets);
 std::optional<std::string> get_clipboard_data(std::uint32_t format);
 bool set_clipboard_text(const std::wstring& text);
 std::optional<std::wstring> get_clipboard_text();
+// Removes every block (and the desktop clipboard's text).
+void empty_clipboard();
 
 // The second start's hand-off: on the UI thread, sends WM_COPYDATA {tag, data} to the first
 // parentless top-level window of `window_class` and raises the real window. Any thread; waits for

@@ -16,10 +16,12 @@
 #include "platform/registry/Registry.h"
 #include "platform/serial/PseudoTerminal.h"
 #include "platform/serial/SerialPort.h"
+#include "tests/base/LogCapture.h"
 #include "tests/gps/nmea_test_support.h"
 #include "tests/support/TempDir.h"
 
-using montaro::testing::LogRecorder;
+using montaro::testing::log_lines;
+using montaro::testing::wait_until;
 using namespace std::chrono_literals;
 
 namespace {
@@ -36,13 +38,25 @@ gps::PortSettings settings_for(const platform::serial::PseudoTerminal& pty, int 
   return gps::PortSettings{pty.device().wstring(), baud};
 }
 
-// The lines of the log that concern the port, without the sentences.
-std::vector<std::wstring> port_lines(const LogRecorder& log) {
-  std::vector<std::wstring> out;
-  for (const std::wstring& line : log.lines())
-    if (line.find(L"DriverNMEA::add_symbols") == std::wstring::npos) out.push_back(line);
-  return out;
-}
+// The program in a folder of its own with its log switched on.
+class DriverCommPortTest : public montaro::testing::LogCapture {
+ protected:
+  DriverCommPortTest() { set_switch(montaro::testing::log_on); }
+
+  // The lines of the log that concern the port, without the sentences.
+  std::vector<std::wstring> port_lines() {
+    get_log().flush();
+    std::vector<std::wstring> out;
+    for (const std::wstring& line : log_lines(log_text()))
+      if (line.find(L"DriverNMEA::add_symbols") == std::wstring::npos) out.push_back(line);
+    return out;
+  }
+  bool logged(std::wstring_view text) {
+    for (const std::wstring& line : port_lines())
+      if (line.find(text) != std::wstring::npos) return true;
+    return false;
+  }
+};
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -51,10 +65,9 @@ std::string read_file(const fs::path& path) {
 
 }  // namespace
 
-TEST(DriverCommPort, AWorkingPortLogsItsStepsInOrder) {
+TEST_F(DriverCommPortTest, AWorkingPortLogsItsStepsInOrder) {
   auto pty = open_pty();
   ASSERT_TRUE(pty);
-  LogRecorder log;
   const std::wstring name = pty->device().wstring();
   {
     gps::DriverCommPort driver(settings_for(*pty));
@@ -64,20 +77,18 @@ TEST(DriverCommPort, AWorkingPortLogsItsStepsInOrder) {
     EXPECT_EQ(driver.state(), NO_GPS);
   }
   const std::vector<std::wstring> expected = {
-      name + L" DriverCommPort::DriverCommPort()\n",
-      L"start create file bod='4800' name='" + name + L"'\n",
-      name + L" create file\n",
-      name + L" create_port 2\n",
-      name + L" create_port 4\n",
-      name + L" DriverCommPort::~DriverCommPort()\n",
-      name + L" DriverCommPort::run exiting\n",
+      name + L" DriverCommPort::DriverCommPort()",
+      L"start create file bod='4800' name='" + name + L"'",
+      name + L" create file",
+      name + L" create_port 2",
+      name + L" create_port 4",
+      name + L" DriverCommPort::~DriverCommPort()",
+      name + L" DriverCommPort::run exiting",
   };
-  EXPECT_EQ(port_lines(log), expected);
+  EXPECT_EQ(port_lines(), expected);
 }
 
-TEST(DriverCommPort, PortsThatCannotBeUsedLeaveADriverWithoutAThread) {
-  montaro::testing::TempDir dir;
-  montaro::testing::ScopedEnv config("XDG_CONFIG_HOME", dir.str());
+TEST_F(DriverCommPortTest, PortsThatCannotBeUsedLeaveADriverWithoutAThread) {
   auto pty = open_pty();
   ASSERT_TRUE(pty);
   std::ofstream(dir / "plain-file") << "not a terminal";
@@ -90,41 +101,41 @@ TEST(DriverCommPort, PortsThatCannotBeUsedLeaveADriverWithoutAThread) {
   const std::wstring tty = pty->device().wstring();
   const Case cases[] = {
       {"a name that names no device", {L"COM77:", 4800},
-       {L"start create file bod='4800' name='COM77:'\n", L"cannot create file\n"}},
+       {L"start create file bod='4800' name='COM77:'", L"cannot create file"}},
       {"a file that is no terminal", {file, 4800},
-       {L"start create file bod='4800' name='" + file + L"'\n", L"cannot create file\n"}},
+       {L"start create file bod='4800' name='" + file + L"'", L"cannot create file"}},
       {"a baud rate the port does not offer", {tty, 1234},
-       {L"start create file bod='1234' name='" + tty + L"'\n", tty + L" create file\n", tty + L" create_port 2\n"}},
+       {L"start create file bod='1234' name='" + tty + L"'", tty + L" create file", tty + L" create_port 2"}},
   };
+  std::size_t before = 0;
   for (const Case& c : cases) {
-    LogRecorder log;
     {
       gps::DriverCommPort driver(c.settings);
       EXPECT_FALSE(driver.has_thread()) << c.legend;
       EXPECT_EQ(driver.state(), NO_GPS) << c.legend;
     }
-    std::vector<std::wstring> lines = port_lines(log);
-    ASSERT_EQ(lines.size(), c.tail.size() + 2) << c.legend;
-    EXPECT_EQ(std::vector<std::wstring>(lines.begin() + 1, lines.end() - 1), c.tail) << c.legend;
+    // The construction line, the case's lines, the destruction line.
+    const std::vector<std::wstring> lines = port_lines();
+    ASSERT_EQ(lines.size(), before + c.tail.size() + 2) << c.legend;
+    EXPECT_EQ(std::vector<std::wstring>(lines.begin() + before + 1, lines.end() - 1), c.tail) << c.legend;
+    before = lines.size();
   }
   // The refused baud rate left the port closed: it opens again.
   gps::DriverCommPort again(settings_for(*pty));
   EXPECT_TRUE(again.has_thread());
 }
 
-TEST(DriverCommPort, ASecondDriverOnTheSamePortIsRefused) {
+TEST_F(DriverCommPortTest, ASecondDriverOnTheSamePortIsRefused) {
   auto pty = open_pty();
   ASSERT_TRUE(pty);
   gps::DriverCommPort first(settings_for(*pty));
   ASSERT_TRUE(first.has_thread());
-  LogRecorder log;
   gps::DriverCommPort second(settings_for(*pty));
   EXPECT_FALSE(second.has_thread());
-  EXPECT_TRUE(log.wait_for(L"cannot create file", 0ms));
+  EXPECT_TRUE(logged(L"cannot create file"));
   // The first still receives.
   ASSERT_TRUE(pty->write("$GPGSA,A,1,,,,,,,,,,,,,,,*1E\r\n"));
-  EXPECT_TRUE(log.wait_for(L"DriverNMEA::add_symbols: {$GPGSA", 10s));
-  EXPECT_EQ(first.state(), NO_DATA);
+  EXPECT_TRUE(wait_until([&] { return first.state() == NO_DATA; }, 10s));
 }
 
 TEST(DriverCommPort, PortNamesResolveThroughTheListOfSerialDrivers) {
@@ -140,7 +151,7 @@ TEST(DriverCommPort, PortNamesResolveThroughTheListOfSerialDrivers) {
   ASSERT_TRUE(platform::serial::unregister_port(platform::registry::user_registry(), L"test-receiver"));
 }
 
-TEST(DriverCommPort, RecordedLogsThroughTheLineGiveTheFixesOfTheTool) {
+TEST_F(DriverCommPortTest, RecordedLogsThroughTheLineGiveTheFixesOfTheTool) {
   MONTARO_REQUIRE_SHARED_DATA(data);
   // A clean receiver, one with broken sentences, and one mostly binary.
   for (const char* name : {"bu353s4", "gp-320fw-2019-04-07-coldboot", "ublox-zed-f9p_hpg1.11"}) {
@@ -151,19 +162,16 @@ TEST(DriverCommPort, RecordedLogsThroughTheLineGiveTheFixesOfTheTool) {
 
     auto pty = open_pty();
     ASSERT_TRUE(pty);
-    LogRecorder log;
     gps::DriverCommPort driver(settings_for(*pty, 38400));
     ASSERT_TRUE(driver.has_thread());
     ASSERT_TRUE(pty->write(read_file(log_file)));
     // Every byte reaches the driver before the line goes: wait for the last fix to be queued.
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (driver.queued_fix_count() < static_cast<int>(expected.size()) && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::yield();
+    EXPECT_TRUE(wait_until([&] { return driver.queued_fix_count() >= static_cast<int>(expected.size()); }, 30s));
 
     // Closing the other end ends the reader, and the receiver counts as gone.
     pty->hang_up();
-    EXPECT_TRUE(log.wait_for(L"WaitCommEvent returned false", 10s));
-    EXPECT_EQ(driver.state(), NO_GPS);
+    EXPECT_TRUE(wait_until([&] { return driver.state() == NO_GPS; }, 10s));
+    EXPECT_TRUE(logged(pty->device().wstring() + L" WaitCommEvent returned false"));
 
     std::vector<std::string> rows;
     while (std::optional<gps::QueuedFix> fix = driver.pop_fix()) rows.push_back(gps::format_fix_csv(*fix));
@@ -171,18 +179,17 @@ TEST(DriverCommPort, RecordedLogsThroughTheLineGiveTheFixesOfTheTool) {
   }
 }
 
-TEST(DriverCommPort, DestroyingADriverThatWaitsForBytesReturnsAtOnce) {
+TEST_F(DriverCommPortTest, DestroyingADriverThatWaitsForBytesReturnsAtOnce) {
   auto pty = open_pty();
   ASSERT_TRUE(pty);
-  LogRecorder log;
   auto driver = std::make_unique<gps::DriverCommPort>(settings_for(*pty));
   ASSERT_TRUE(driver->has_thread());
   ASSERT_TRUE(pty->write(std::string("$GPGSA,A,1,,,,,,,,,,,,,,,*1E\r\n")));
-  ASSERT_TRUE(log.wait_for(L"{$GPGSA", 10s)) << "the reader is in its wait again after this";
+  ASSERT_TRUE(wait_until([&] { return driver->state() == NO_DATA; }, 10s)) << "the reader waits again after this";
   const auto before = std::chrono::steady_clock::now();
   driver.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - before, 100ms);
-  EXPECT_TRUE(log.wait_for(L"DriverCommPort::run exiting", 0ms));
+  EXPECT_TRUE(logged(L"DriverCommPort::run exiting"));
 }
 
 TEST(DriverNMEALogging, TheRawLogTakesTheBytesAsTheyCame) {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/base/LogCapture.h"
 #include "tests/gps/nmea_test_support.h"
 
 using montaro::testing::nmea_sentence;
@@ -41,16 +42,17 @@ TEST(DriverNMEA, FreshDriverHasNothing) {
   EXPECT_TRUE(p.date == liba::DateTime());
 }
 
-TEST(DriverNMEA, LogsGoodSentencesAndDropsBadOnesSilently) {
-  montaro::testing::LogRecorder log;
+using DriverNMEALog = montaro::testing::LogCapture;
+
+TEST_F(DriverNMEALog, LogsGoodSentencesAndDropsBadOnesSilently) {
+  set_switch(montaro::testing::log_on);
   gps::DriverNMEA driver;
   feed(driver, textbook_gga.substr(0, textbook_gga.size() - 2) + "48\r");
   EXPECT_EQ(driver.state(), NO_GPS);
-  EXPECT_TRUE(log.lines().empty());
   feed(driver, textbook_gga + "\r");
   EXPECT_EQ(driver.state(), POSITION);
-  ASSERT_EQ(log.lines().size(), 1u);
-  EXPECT_EQ(log.lines()[0], L"DriverNMEA::add_symbols: {" + std::wstring(textbook_gga.begin(), textbook_gga.end()) + L"\r}\n");
+  get_log().flush();
+  EXPECT_EQ(log_text(), L"DriverNMEA::add_symbols: {" + std::wstring(textbook_gga.begin(), textbook_gga.end()) + L"\r}\n");
   EXPECT_NEAR(driver.current_fix().latitude, 48.1173, 1e-12);
 }
 

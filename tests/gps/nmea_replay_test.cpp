@@ -68,19 +68,17 @@ TEST(NmeaReplay, OffersALogAsASerialPortUntilInterrupted) {
   ASSERT_EQ(ready.rfind("COM8: ", 0), 0u) << ready;
   EXPECT_EQ(platform::serial::device_for_port(L"COM8:"), std::filesystem::path(ready.substr(6)));
 
-  montaro::testing::LogRecorder log;
   {
     gps::DriverCommPort driver({L"COM8:", 4800});
     ASSERT_TRUE(driver.has_thread());
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (driver.queued_fix_count() < static_cast<int>(expected.size()) && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::yield();
+    EXPECT_TRUE(montaro::testing::wait_until(
+        [&] { return driver.queued_fix_count() >= static_cast<int>(expected.size()); }, 30s));
 
     ::kill(replay, SIGTERM);
     int status = -1;
     ASSERT_EQ(::waitpid(replay, &status, 0), replay);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_TRUE(log.wait_for(L"WaitCommEvent returned false", 10s)) << "the line hung up";
+    EXPECT_TRUE(montaro::testing::wait_until([&] { return driver.state() == NO_GPS; }, 10s)) << "the line hung up";
 
     std::vector<std::string> rows;
     while (std::optional<gps::QueuedFix> fix = driver.pop_fix()) rows.push_back(gps::format_fix_csv(*fix));

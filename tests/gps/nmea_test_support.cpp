@@ -1,13 +1,10 @@
 #include "tests/gps/nmea_test_support.h"
 
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 
 #include <gtest/gtest.h>
 
 #include "gps/FixCsv.h"
-#include "gps/GpsLog.h"
 #include "gps/NmeaLexer.h"
 
 namespace montaro::testing {
@@ -44,44 +41,15 @@ std::vector<std::string> decoded_rows(const std::filesystem::path& log) {
   return rows;
 }
 
-namespace {
-
-std::mutex g_mutex;
-std::condition_variable g_logged;
-std::vector<std::wstring> g_lines;
-
-void record(std::wstring_view line) {
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_lines.emplace_back(line);
+std::vector<std::wstring> log_lines(const std::wstring& text) {
+  std::vector<std::wstring> lines;
+  std::size_t at = 0;
+  for (std::size_t end = text.find(L'\n'); end != std::wstring::npos; end = text.find(L'\n', at)) {
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
   }
-  g_logged.notify_all();
-}
-
-}  // namespace
-
-LogRecorder::LogRecorder() {
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_lines.clear();
-  }
-  gps::set_log_sink(&record);
-}
-
-LogRecorder::~LogRecorder() { gps::set_log_sink(nullptr); }
-
-std::vector<std::wstring> LogRecorder::lines() const {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  return g_lines;
-}
-
-bool LogRecorder::wait_for(std::wstring_view text, std::chrono::milliseconds limit) const {
-  std::unique_lock<std::mutex> lock(g_mutex);
-  return g_logged.wait_for(lock, limit, [&] {
-    for (const std::wstring& line : g_lines)
-      if (line.find(text) != std::wstring::npos) return true;
-    return false;
-  });
+  if (at < text.size()) lines.push_back(text.substr(at));
+  return lines;
 }
 
 }  // namespace montaro::testing

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace montaro::testing {
@@ -18,17 +19,19 @@ std::vector<std::string> frame_all(std::string_view bytes);
 // The rows the decoding tool prints for a log, its header left out.
 std::vector<std::string> decoded_rows(const std::filesystem::path& log);
 
-// Records the receiver log's lines while it lives (one at a time in a process).
-class LogRecorder {
- public:
-  LogRecorder();
-  ~LogRecorder();
-  LogRecorder(const LogRecorder&) = delete;
-  LogRecorder& operator=(const LogRecorder&) = delete;
+// Polls `done` (yielding between polls) until it holds or `limit` passes; whether it holds. For
+// waiting on another thread's progress, never for time.
+template <typename Done>
+bool wait_until(Done done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
 
-  std::vector<std::wstring> lines() const;
-  // Waits until a line containing `text` has been logged; false when `limit` passes first.
-  bool wait_for(std::wstring_view text, std::chrono::milliseconds limit) const;
-};
+// The lines of a log text, without their "\n".
+std::vector<std::wstring> log_lines(const std::wstring& text);
 
 }  // namespace montaro::testing

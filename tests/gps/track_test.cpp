@@ -14,7 +14,7 @@
 
 #include "gps/Track.h"
 #include "platform/text/Text.h"
-#include "tests/gps/nmea_test_support.h"
+#include "tests/base/LogCapture.h"
 #include "tests/gps/track_test_support.h"
 #include "tests/support/TempDir.h"
 
@@ -394,15 +394,20 @@ TEST(Track, ALevelFileThatCannotOpenCountsAsEmptyAndRefusesAppends) {
   EXPECT_FALSE(track.append_fix(POSITION, make_point(1, 1)));
 }
 
-TEST(Track, OpeningAndClosingAreLogged) {
-  TempDir dir;
+using TrackLog = montaro::testing::LogCapture;
+
+TEST_F(TrackLog, OpeningClosingAndCutsAreLogged) {
+  set_switch(montaro::testing::log_on);
   const std::wstring base = track_base(dir.path(), "t");
-  montaro::testing::LogRecorder log;
+  {
+    Track track(base);
+    append_all(track, {make_point(1, 1)});
+  }
+  append_octets(level_file(base, 0), "abc");
   { Track track(base); }
-  const std::vector<std::wstring> lines = log.lines();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], L"Track::Track {" + base + L"}\n");
-  EXPECT_EQ(lines[1], L"Track::~Track {" + base + L"}\n");
+  get_log().flush();
+  EXPECT_EQ(log_text(), L"Track::Track {" + base + L"}\nTrack::~Track {" + base + L"}\nTrack: cut a torn record off {" +
+                            base + L".00}\nTrack::Track {" + base + L"}\nTrack::~Track {" + base + L"}\n");
 }
 
 TEST(Track, BoundingBox) {

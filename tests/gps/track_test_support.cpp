@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "platform/text/Text.h"
-#include "tests/gps/nmea_test_support.h"
+#include "gps/NmeaLexer.h"
 
 namespace montaro::testing {
 
@@ -87,6 +87,13 @@ std::string angle(double value, int degree_digits) {
   return text;
 }
 
+// "$" + body + "*hh" with the body's checksum.
+std::string sentence(const char* body) {
+  char hex[4];
+  std::snprintf(hex, sizeof hex, "%02X", gps::nmea_checksum(body));
+  return "$" + std::string(body) + "*" + hex;
+}
+
 }  // namespace
 
 std::string nmea_for(const std::vector<GPSPoint>& points) {
@@ -99,9 +106,9 @@ std::string nmea_for(const std::vector<GPSPoint>& points) {
     const std::string lon = angle(p.longitude, 3) + (p.longitude >= 0 ? ",E" : ",W");
     std::snprintf(body, sizeof body, "GPRMC,%s,A,%s,%s,%.2f,%.2f,%s,,", time, lat.c_str(), lon.c_str(),
                   p.speed / 0.5144444444444445, p.course * 180 / pi, date);
-    out += nmea_sentence(body) + "\r\n";
+    out += sentence(body) + "\r\n";
     std::snprintf(body, sizeof body, "GPGGA,%s,%s,%s,1,08,1.0,%.2f,M,0.0,M,,", time, lat.c_str(), lon.c_str(), p.height);
-    out += nmea_sentence(body) + "\r\n";
+    out += sentence(body) + "\r\n";
   }
   return out;
 }

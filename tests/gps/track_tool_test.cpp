@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "gps/Track.h"
+#include "gps/TrackInternal.h"
 #include "platform/text/Text.h"
 #include "tests/gps/track_test_support.h"
 #include "tests/support/TempDir.h"
@@ -87,9 +88,7 @@ std::vector<std::string> levels_of(const std::wstring& base) {
 }
 
 std::int32_t get32(const std::string& s, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + i])) << (8 * i);
-  return static_cast<std::int32_t>(v);
+  return gps::track_internal::get32(reinterpret_cast<const unsigned char*>(s.data()) + at);
 }
 
 // What appending only the first `points` points makes of each level of a complete track: the

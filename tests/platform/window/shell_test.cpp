@@ -487,6 +487,9 @@ TEST_F(ShellTest, TheClipboardKeepsTypedBlocksAndUnicodeText) {
   EXPECT_EQ(get_clipboard_text(), std::wstring());
   set_clipboard_data(CF_RIFF, "RIFF");
   EXPECT_EQ(get_clipboard_data(CF_RIFF), std::string("RIFF"));
+  empty_clipboard();
+  EXPECT_EQ(get_clipboard_data(CF_RIFF), std::nullopt);
+  EXPECT_EQ(get_clipboard_text(), std::nullopt);
 }
 
 TEST_F(ShellTest, KeepingAwakeLastsWhileTheProgramKeepsAsking) {

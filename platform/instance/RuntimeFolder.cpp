@@ -1,0 +1,37 @@
+#include "platform/instance/RuntimeFolder.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/posix/PlainName.h"
+#include "platform/text/Text.h"
+
+namespace platform::instance {
+
+std::optional<std::filesystem::path> runtime_folder() {
+  if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && xdg[0] == '/') {
+    return std::filesystem::path(xdg);
+  }
+  std::error_code ec;
+  std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+  if (ec) tmp = "/tmp";
+  const std::filesystem::path folder = tmp / ("montaro-" + std::to_string(::geteuid()));
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0) return std::nullopt;
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) return std::nullopt;
+  return folder;
+}
+
+std::optional<std::filesystem::path> runtime_file(std::wstring_view name, std::string_view suffix) {
+  const std::string file = text::to_utf8(name) + std::string(suffix);
+  if (!posix::is_plain_name(text::to_utf8(name)) || !posix::is_plain_name(file)) return std::nullopt;
+  std::optional<std::filesystem::path> folder = runtime_folder();
+  if (!folder) return std::nullopt;
+  return *folder / file;
+}
+
+}  // namespace platform::instance

@@ -1,0 +1,88 @@
+// One start of a program that uses the application object, for the second-start tests:
+//   app_instance_peer NAME COMMAND_LINE [window]
+// prints "forwarded" and ends when a running copy took COMMAND_LINE; otherwise prints "first",
+// waits for a line on standard input, ends its start-up ("serving") and reports every command line
+// handed to it until standard input ends. Without "window" the hand-offs come to a handler of its
+// own ("got:<text>"); with it, the program runs a headless window system with a top-level window
+// of its class, whose window procedure reports the WM_COPYDATA it receives ("copydata:<text>").
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "base/Application.h"
+#include "platform/text/Text.h"
+#include "platform/window/Headless.h"
+#include "platform/window/Session.h"
+#include "platform/window/Window.h"
+
+namespace {
+
+void say(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+std::string text_of(const std::string& utf16) {
+  return platform::text::to_utf8(platform::text::from_utf16le(utf16));
+}
+
+int run_plain(os::Application& app) {
+  app.set_hand_off_handler([](platform::instance::HandOff m) { say("got:" + text_of(m.data)); });
+  std::string line;
+  std::getline(std::cin, line);
+  app.end_startup();
+  say("serving");
+  while (std::getline(std::cin, line)) {
+  }
+  return 0;
+}
+
+int run_window(os::Application& app) {
+  namespace w = platform::window;
+  constexpr w::MessageId end_startup = w::WM_USER + 100;
+  w::Session session(w::Config{}, std::make_unique<w::HeadlessBackend>());
+  w::register_class({app.window_class_name(), 0, [&](w::Hwnd h, w::MessageId msg, w::WParam wp, w::LParam lp) {
+                       if (msg == w::WM_COPYDATA) {
+                         const auto* record = reinterpret_cast<const w::CopyData*>(lp);
+                         say("copydata:" + std::to_string(record->tag) + ":" +
+                             text_of(std::string(static_cast<const char*>(record->data), record->size)));
+                         return w::LResult(1);
+                       }
+                       if (msg == end_startup) {
+                         app.end_startup();
+                         say("serving");
+                         return w::LResult(0);
+                       }
+                       return w::def_window_proc(h, msg, wp, lp);
+                     }});
+  w::CreateParams params;
+  params.class_name = app.window_class_name();
+  params.style = w::WS_VISIBLE;
+  const w::Hwnd main = w::create_window(params);
+  std::thread input([main] {
+    std::string line;
+    std::getline(std::cin, line);
+    w::post_message(main, end_startup, 0, 0);
+    while (std::getline(std::cin, line)) {
+    }
+    w::post_message(main, w::WM_CLOSE, 0, 0);
+  });
+  w::Message msg;
+  while (w::is_window(main) && w::get_message(msg)) w::dispatch_message(msg);
+  input.join();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return 2;
+  os::Application app(platform::text::from_utf8(argv[1]));
+  if (app.forward_to_running_instance(platform::text::from_utf8(argv[2]))) {
+    say("forwarded");
+    return 0;
+  }
+  say("first");
+  return argc > 3 && std::string(argv[3]) == "window" ? run_window(app) : run_plain(app);
+}

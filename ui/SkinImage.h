@@ -28,6 +28,15 @@ struct ImageKey {
 
 class ImageRef;
 
+// The text of an image reference in a skin, unzoomed: the four points, the mode and the name.
+struct ImageText {
+  SlicePoints points;
+  bool stretch = true;
+  std::wstring name;
+};
+// "x1 y1 x2 y2 x3 y3 x4 y4 mode name"; nothing when the points do not parse.
+std::optional<ImageText> parse_image_text(std::wstring_view text);
+
 class SkinImage {
  public:
   // Largest zoomed picture kept, in pixels; larger ones count as failed.
@@ -77,6 +86,8 @@ class ImageRef {
   std::optional<std::size_t> parse(std::wstring_view text, const std::wstring& skin_path, double zoom);
 
   const SkinImage* get_image() const { return m_entry.get(); }
+  // The cache key of the picture named, or null for an empty reference.
+  const ImageKey* get_key() const { return m_entry.key(); }
   bool empty() const { return m_entry.empty(); }
   Point size() const { return m_points.p4 - m_points.p1; }
   Point border_size() const;

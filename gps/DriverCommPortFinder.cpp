@@ -121,11 +121,14 @@ void DriverCommPort::Finder::run() {
 
   const std::vector<std::wstring> ports = enumerate_ports();
   for (std::int32_t step = m_step.load(); step < step_count; step = m_step.load()) {
+    // Also when attempts take no time: a stop never waits for another round of ports.
+    if (is_stop_requested()) return;
     const std::int32_t baud = platform::serial::baud_rates[step];
     set_status(std::to_wstring(baud));
     for (const std::wstring& port : ports) candidates.push_back(std::make_unique<DriverCommPort>(PortSettings{port, baud}));
     const Outcome outcome = attempt(candidates, winner);
-    // The losers close before the winner is announced, so that its port settings are final.
+    // The losers close before the winner is announced, so that whoever takes it finds the other
+    // ports free again.
     candidates.clear();
     if (outcome == Outcome::found) return found(std::move(winner));
     if (outcome == Outcome::stopped) return;

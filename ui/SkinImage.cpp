@@ -233,7 +233,7 @@ bool ImageRef::attach(const ImageKey& key) {
   return true;
 }
 
-std::optional<std::size_t> ImageRef::parse(std::wstring_view text, const std::wstring& skin_path, double zoom) {
+std::optional<ImageText> parse_image_text(std::wstring_view text) {
   int v[8];
   const auto points_end = parse_skin_ints(text, 0, v);
   if (!points_end) return std::nullopt;
@@ -243,17 +243,25 @@ std::optional<std::size_t> ImageRef::parse(std::wstring_view text, const std::ws
   while (pos < text.size() && !is_skin_blank(text[pos])) ++pos;
   const std::wstring_view mode = text.substr(mode_start, pos - mode_start);
   while (pos < text.size() && is_skin_blank(text[pos])) ++pos;
-  const std::wstring name(text.substr(pos));
+  ImageText out;
+  out.points = SlicePoints{Point{v[0], v[1]}, Point{v[2], v[3]}, Point{v[4], v[5]}, Point{v[6], v[7]}};
+  out.stretch = mode.empty() || mode[0] == L's' || mode[0] == L'S';
+  out.name = std::wstring(text.substr(pos));
+  return out;
+}
 
-  SlicePoints pts{Point{v[0], v[1]}, Point{v[2], v[3]}, Point{v[4], v[5]}, Point{v[6], v[7]}};
+std::optional<std::size_t> ImageRef::parse(std::wstring_view text, const std::wstring& skin_path, double zoom) {
+  const auto parsed = parse_image_text(text);
+  if (!parsed) return std::nullopt;
+  SlicePoints pts = parsed->points;
   const bool one_pixel_centre = std::int64_t(pts.p3.x) - pts.p2.x == 1 && std::int64_t(pts.p3.y) - pts.p2.y == 1;
   for (Point* p : {&pts.p1, &pts.p2, &pts.p3, &pts.p4}) point_scale(*p, zoom);
   if (one_pixel_centre) pts.p3 = Point{pts.p2.x + 1, pts.p2.y + 1};
 
   reset();
   m_points = pts;
-  m_stretch = mode.empty() || mode[0] == L's' || mode[0] == L'S';
-  attach(ImageKey{skin_path, name, zoom});
+  m_stretch = parsed->stretch;
+  attach(ImageKey{skin_path, parsed->name, zoom});
   return text.size();
 }
 

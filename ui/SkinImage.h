@@ -28,6 +28,15 @@ struct ImageKey {
 
 class ImageRef;
 
+// The text of an image reference in a skin, unzoomed: the four points, the mode and the name.
+struct ImageText {
+  SlicePoints points;
+  bool stretch = true;
+  std::wstring name;
+};
+// "x1 y1 x2 y2 x3 y3 x4 y4 mode name"; nothing when the points do not parse.
+std::optional<ImageText> parse_image_text(std::wstring_view text);
+
 class SkinImage {
  public:
   // Largest zoomed picture kept, in pixels; larger ones count as failed.

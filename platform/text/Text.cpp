@@ -86,17 +86,24 @@ std::string to_utf16le(std::wstring_view text) {
     out += static_cast<char>(u >> 8);
   };
   for (wchar_t wc : text) {
-    char32_t c = static_cast<char32_t>(wc);
-    if (!is_scalar(c)) c = replacement_char;
-    if (c < 0x10000) {
-      put(static_cast<char16_t>(c));
-    } else {
-      c -= 0x10000;
-      put(static_cast<char16_t>(0xD800 | (c >> 10)));
-      put(static_cast<char16_t>(0xDC00 | (c & 0x3FF)));
-    }
+    char16_t units[2];
+    const int n = to_utf16_units(wc, units);
+    for (int k = 0; k < n; ++k) put(units[k]);
   }
   return out;
+}
+
+int to_utf16_units(wchar_t wc, char16_t out[2]) {
+  char32_t c = static_cast<char32_t>(wc);
+  if (!is_scalar(c)) c = replacement_char;
+  if (c < 0x10000) {
+    out[0] = static_cast<char16_t>(c);
+    return 1;
+  }
+  c -= 0x10000;
+  out[0] = static_cast<char16_t>(0xD800 | (c >> 10));
+  out[1] = static_cast<char16_t>(0xDC00 | (c & 0x3FF));
+  return 2;
 }
 
 std::wstring from_utf16le(std::string_view octets) {

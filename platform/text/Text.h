@@ -21,6 +21,11 @@ std::string to_utf16le(std::wstring_view text);
 // An odd trailing octet and unpaired surrogates become U+FFFD.
 std::wstring from_utf16le(std::string_view octets);
 
+// The UTF-16 code units of one character, written to `out`; answers how many (1 or 2). Values that
+// are not characters give U+FFFD, as in to_utf16le. For callers that encode into fixed buffers, such
+// as name comparisons in code units that must not allocate.
+int to_utf16_units(wchar_t c, char16_t out[2]);
+
 // Number of UTF-16 code units the text takes; lengths that the formats count in UTF-16 use this.
 std::size_t utf16_length(std::wstring_view text);
 

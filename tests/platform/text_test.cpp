@@ -38,6 +38,24 @@ TEST(Utf16le, BrokenInputBecomesReplacement) {
   EXPECT_EQ(to_utf16le(std::wstring(1, static_cast<wchar_t>(0xD800))), std::string("\xFD\xFF", 2));
 }
 
+TEST(Utf16le, UnitsOfOneCharacter) {
+  struct Case { wchar_t in; int count; char16_t first, second; } cases[] = {
+      {L'A', 1, u'A', 0},
+      {static_cast<wchar_t>(0xFFFF), 1, 0xFFFF, 0},
+      {static_cast<wchar_t>(0x1F600), 2, 0xD83D, 0xDE00},
+      {static_cast<wchar_t>(0xDC00), 1, 0xFFFD, 0},      // a lone surrogate is no character
+      {static_cast<wchar_t>(0x110000), 1, 0xFFFD, 0},    // above the last plane
+  };
+  for (const auto& c : cases) {
+    char16_t units[2] = {0, 0};
+    ASSERT_EQ(to_utf16_units(c.in, units), c.count) << static_cast<unsigned>(c.in);
+    EXPECT_EQ(units[0], c.first);
+    if (c.count == 2) {
+      EXPECT_EQ(units[1], c.second);
+    }
+  }
+}
+
 TEST(Cp1252, EveryOctetRoundTrips) {
   std::string all;
   for (int c = 0; c < 256; ++c) all += static_cast<char>(c);

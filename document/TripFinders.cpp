@@ -82,3 +82,10 @@ void find_trips(Statistics& statistics, const TripSettings& settings) {
   os::enumerate_storage_cards(cards);
   stats.search_trips_folder(L"%app_path%", false);
 }
+
+void save_changed_trips(Statistics& statistics) {
+  for (const std::unique_ptr<Statistic>& trip : statistics) {
+    const os::FileInfo info(liba::expand_path(trip->file_name()));
+    if (trip->is_modified() || info.attributes == os::FileInfo::not_found) trip->save();
+  }
+}

@@ -62,5 +62,9 @@ class DriveFinder : public os::Finder {
 // The form in which trip paths are compared (see above); empty for an empty path.
 std::wstring normalise_trip_path(const std::wstring& path);
 
+// Shut-down's save: writes every trip that changed since it was loaded or saved, and every trip
+// whose file has gone (deleted outside the program); the others are left as they are on disk.
+void save_changed_trips(Statistics& statistics);
+
 // Runs the four searches of the trips folders, in order, appending every new trip to `statistics`.
 void find_trips(Statistics& statistics, const TripSettings& settings);

@@ -142,6 +142,42 @@ TEST_F(TripFindersTest, ALinkOutOfItsTripsFolderIsNotLoaded) {
   EXPECT_EQ(evil_files, 1);  // the link itself, no track beside it
 }
 
+TEST_F(TripFindersTest, ShutDownWritesOnlyChangedOrVanishedTrips) {
+  const fs::path folder = docs / "My Montaro";
+  {
+    Statistics first_run;
+    for (const char* name : {"kept.stat", "fed.stat", "resumed.stat", "gone.stat"}) {
+      first_run.push_back(std::make_unique<Statistic>(wide(folder / name), settings));
+    }
+    for (auto& trip : first_run) ASSERT_TRUE(trip->save());
+  }
+  find_trips(trips, settings);
+  ASSERT_EQ(trips.size(), 4u);
+  for (auto& trip : trips) EXPECT_FALSE(trip->is_modified()) << trip->file_name();
+  // Marks that a save would overwrite.
+  for (const char* name : {"kept.stat", "fed.stat", "resumed.stat"}) {
+    std::ofstream(folder / name, std::ios::app) << "<!--mark-->";
+  }
+  Statistic* fed = trips[0].get();  // name order: fed, gone, kept, resumed
+  ASSERT_EQ(fed->file_name(), wide(folder / "fed.stat"));
+  fed->update_values(POSITION, GPSPoint(), liba::DateTime());
+  Statistic* resumed = trips[3].get();
+  ASSERT_EQ(resumed->file_name(), wide(folder / "resumed.stat"));
+  resumed->resume();
+  fs::remove(folder / "gone.stat");
+
+  save_changed_trips(trips);
+  const auto marked = [&](const char* name) {
+    std::ifstream in(folder / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {}).find("mark") != std::string::npos;
+  };
+  EXPECT_TRUE(marked("kept.stat"));
+  EXPECT_FALSE(marked("fed.stat"));
+  EXPECT_FALSE(marked("resumed.stat"));
+  EXPECT_TRUE(fs::exists(folder / "gone.stat"));
+  for (auto& trip : trips) EXPECT_FALSE(trip->is_modified()) << trip->file_name();
+}
+
 TEST(TripPaths, NormalisedFormsCompareExactly) {
   EXPECT_EQ(normalise_trip_path(L"/no/such/dir/../x.stat"), L"/no/such/x.stat");
   EXPECT_EQ(normalise_trip_path(L"\\no\\such\\x.stat\\"), L"/no/such/x.stat");

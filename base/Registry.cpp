@@ -35,9 +35,9 @@ std::optional<KeyPath> open_key(std::wstring_view path) {
 }
 
 std::optional<Value> read_value(std::wstring_view path, std::wstring_view name) {
-  auto key = open_key(path);
+  auto key = parse_key_path(path);
   if (!key) return std::nullopt;
-  return platform::registry::user_registry().get_value(key->root, key->subkey, name);
+  return platform::registry::user_registry().open_and_get_value(key->root, key->subkey, name);
 }
 
 bool write_value(std::wstring_view path, std::wstring_view name, const Value& value) {

@@ -5,33 +5,25 @@
 namespace liba {
 
 Thread::~Thread() {
-  if (m_has_thread) {
+  if (m_thread.held()) {
     request_stop();
     join();
   }
 }
 
 bool Thread::start() {
-  if (m_has_thread) return false;
+  if (m_thread.held()) return false;
   m_stop.store(0, std::memory_order_relaxed);
-  // pthread rather than std::thread: a refusal comes back as a result instead of an exception.
-  if (pthread_create(&m_thread, nullptr, &Thread::procedure, this) != 0) return false;
-  m_has_thread = true;
-  return true;
+  return m_thread.start(&Thread::procedure, this);
 }
 
 void Thread::request_stop() { m_stop.store(1, std::memory_order_relaxed); }
 
-void Thread::join() {
-  if (!m_has_thread) return;
-  pthread_join(m_thread, nullptr);
-  m_has_thread = false;
-}
+void Thread::join() { m_thread.join(); }
 
-void* Thread::procedure(void* self) {
+void Thread::procedure(void* self) {
   [[maybe_unused]] const ComInit com;
   static_cast<Thread*>(self)->run();
-  return nullptr;
 }
 
 }  // namespace liba

@@ -3,12 +3,11 @@
 // of its own (a serial port's wait), and joins it.
 #pragma once
 
-#include <pthread.h>
-
 #include <atomic>
 #include <cstdint>
 
 #include "base/Nocopy.h"
+#include "platform/thread/NativeThread.h"
 
 namespace liba {
 
@@ -30,17 +29,16 @@ class Thread : private Nocopy {
   // Waits for the thread to end and forgets it; does nothing when there is none.
   void join();
   // Whether a thread is held (running, or ended but not yet joined).
-  bool has_thread() const { return m_has_thread; }
+  bool has_thread() const { return m_thread.held(); }
 
  protected:
   // The thread's body, inside a ComInit.
   virtual void run() = 0;
 
  private:
-  static void* procedure(void* self);
+  static void procedure(void* self);
 
-  pthread_t m_thread{};
-  bool m_has_thread = false;  // owned by the thread that starts and joins
+  platform::NativeThread m_thread;  // used by the thread that starts and joins
   std::atomic<std::int32_t> m_stop{0};
 };
 

@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "base/Finder.h"
+#include "base/Log.h"
 #include "base/Path.h"
+#include "base/Stopwatch.h"
 #include "base/Text.h"
-#include "maps/Log.h"
 
 namespace {
 
@@ -41,15 +42,15 @@ bool sheet_cell_size(const std::wstring& base, int& w, int& h) {
 }  // namespace
 
 IconsCollection::IconsCollection(const std::wstring& folder) {
-  atlas::log_progress(L" IconsCollection::IconsCollection 1");
+  get_log() << seconds_since_startup() << L" IconsCollection::IconsCollection 1\n";
   os::FilesCollector collector;
   collector.search(folder, L"*.*", L"*", false);
-  atlas::log_progress(L" IconsCollection::IconsCollection 2");
+  get_log() << seconds_since_startup() << L" IconsCollection::IconsCollection 2\n";
   for (const std::wstring& path : collector.files()) {
-    atlas::log_progress(L" IconsCollection::IconsCollection {" + path + L"}");
+    get_log() << seconds_since_startup() << L" IconsCollection::IconsCollection {" + path + L"}\n";
     add_file(path);
   }
-  atlas::log_progress(L" IconsCollection::IconsCollection 3");
+  get_log() << seconds_since_startup() << L" IconsCollection::IconsCollection 3\n";
 }
 
 void IconsCollection::add_file(const std::wstring& path) {
@@ -70,8 +71,8 @@ void IconsCollection::add_file(const std::wstring& path) {
   const int columns = image->width() / w;
   if (rows < 1 || columns < 1) return;
   if (static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns) > max_sheet_cells) {
-    atlas::log_text(L"IconsCollection: " + path + L" would make more than " + std::to_wstring(max_sheet_cells) +
-                    L" icons; left out\n");
+    get_log() << L"IconsCollection: " + path + L" would make more than " + std::to_wstring(max_sheet_cells) +
+                    L" icons; left out\n";
     return;
   }
   for (int r = 0; r < rows; ++r) {

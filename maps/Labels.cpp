@@ -5,9 +5,10 @@
 #include <tuple>
 
 #include "base/File.h"
+#include "base/Log.h"
 #include "base/Path.h"
+#include "base/Stopwatch.h"
 #include "base/Xml.h"
-#include "maps/Log.h"
 
 using liba::ComHolder;
 
@@ -19,14 +20,18 @@ bool operator==(const Label& a, const Label& b) {
 namespace {
 
 // The order of a set of labels that holds one of each group of equal labels. Doubles compare with
-// '<', so -0 and +0 fall together as they do under '=='; the loader admits no NaN coordinate, and
-// GPSPoint::load admits no NaN height.
+// '<', so -0 and +0 fall together as they do under '=='. A label with a NaN in its position equals
+// no label, not even itself, and stays out of such a set (see has_nan).
 struct LabelOrder {
   bool operator()(const Label* a, const Label* b) const {
     return std::tie(a->point.latitude, a->point.longitude, a->point.height, a->name, a->icon, a->comment) <
            std::tie(b->point.latitude, b->point.longitude, b->point.height, b->name, b->icon, b->comment);
   }
 };
+
+bool has_nan(const Label& l) {
+  return std::isnan(l.point.latitude) || std::isnan(l.point.longitude) || std::isnan(l.point.height);
+}
 
 // False when the attribute is there but is no finite number within -limit..limit. A missing one is
 // fine: the point keeps its default.
@@ -72,12 +77,12 @@ bool file_exists(const std::wstring& path) {
 }  // namespace
 
 Labels::Labels(const std::wstring& path) : m_path(path) {
-  atlas::log_progress(L" WinMain: Labels::Labels() 1");
+  get_log() << seconds_since_startup() << L" WinMain: Labels::Labels() 1\n";
   if (!load(path) && file_exists(path)) {
     m_unreadable = liba::expand_path(path);
-    atlas::log_text(L"Labels: the labels file " + m_unreadable + L" cannot be read; it is kept as it is\n");
+    get_log() << L"Labels: the labels file " + m_unreadable + L" cannot be read; it is kept as it is\n";
   }
-  atlas::log_progress(L" WinMain: Labels::Labels() 2");
+  get_log() << seconds_since_startup() << L" WinMain: Labels::Labels() 2\n";
 }
 
 bool Labels::load(const std::wstring& path) {
@@ -92,7 +97,7 @@ bool Labels::load(const std::wstring& path) {
     if (read_label(node, label, why)) {
       incoming.push_back(std::move(label));
     } else {
-      atlas::log_text(L"Labels::load: " + path + L": entry " + std::to_wstring(i) + L" skipped: " + why + L"\n");
+      get_log() << L"Labels::load: " + path + L": entry " + std::to_wstring(i) + L" skipped: " + why + L"\n";
     }
   }
   add_all(std::move(incoming));
@@ -114,7 +119,7 @@ bool Labels::save_file(const std::wstring& path, const std::vector<int>& indexes
   }
   if (!keep_unreadable_aside(liba::expand_path(path))) return false;
   if (!liba::xml_save_file(document, path)) {
-    atlas::log_text(L"Labels::save_file: " + path + L" could not be written\n");
+    get_log() << L"Labels::save_file: " + path + L" could not be written\n";
     return false;
   }
   return true;
@@ -122,17 +127,21 @@ bool Labels::save_file(const std::wstring& path, const std::vector<int>& indexes
 
 bool Labels::keep_unreadable_aside(const std::wstring& target) {
   if (m_unreadable.empty() || !liba::is_same_path(target, m_unreadable)) return true;
-  // An older copy already kept aside is not replaced: the next free name is taken.
   os::FileInfo info(m_unreadable);
+  if (info.attributes == os::FileInfo::not_found) {
+    m_unreadable.clear();  // gone meanwhile: nothing left to keep
+    return true;
+  }
+  // An older copy already kept aside is not replaced: the next free name is taken.
   for (int n = 0; n < 10; ++n) {
     const std::wstring aside = m_unreadable + L".bad" + (n == 0 ? std::wstring() : std::to_wstring(n));
     if (info.move_to(aside)) {
-      atlas::log_text(L"Labels: the unreadable labels file was kept as " + aside + L"\n");
+      get_log() << L"Labels: the unreadable labels file was kept as " + aside + L"\n";
       m_unreadable.clear();
       return true;
     }
   }
-  atlas::log_text(L"Labels: the unreadable labels file " + m_unreadable + L" could not be moved aside; not saved\n");
+  get_log() << L"Labels: the unreadable labels file " + m_unreadable + L" could not be moved aside; not saved\n";
   return false;
 }
 
@@ -143,9 +152,11 @@ void Labels::add_all(std::vector<Label> incoming) {
   // place of its adding, and drops every stored label equal to one of them. That is computed here
   // in one pass from the end, so a file of many labels loads in n log n rather than n^2.
   std::set<const Label*, LabelOrder> seen;
-  std::vector<bool> keep(incoming.size(), false);
-  for (std::size_t i = incoming.size(); i-- > 0;) keep[i] = seen.insert(&incoming[i]).second;
-  std::erase_if(m_labels, [&](const Label& stored) { return seen.count(&stored) != 0; });
+  std::vector<bool> keep(incoming.size(), true);
+  for (std::size_t i = incoming.size(); i-- > 0;) {
+    if (!has_nan(incoming[i])) keep[i] = seen.insert(&incoming[i]).second;
+  }
+  std::erase_if(m_labels, [&](const Label& stored) { return !has_nan(stored) && seen.count(&stored) != 0; });
   seen.clear();
   for (std::size_t i = 0; i < incoming.size(); ++i) {
     if (keep[i]) m_labels.push_back(std::move(incoming[i]));

@@ -1,7 +1,8 @@
 #include "maps/TerrumFolder.h"
 
 #include "base/Finder.h"
-#include "maps/Log.h"
+#include "base/Log.h"
+#include "base/Stopwatch.h"
 
 namespace atlas::engine {
 
@@ -20,9 +21,9 @@ std::unique_ptr<MapSetFile> MapSetFile::read(OctetStream& stream) {
 }
 
 TerrumFolder::TerrumFolder() {
-  log_progress(L" WinMain: TerrumFolder::TerrumFolder 1");
+  get_log() << seconds_since_startup() << L" WinMain: TerrumFolder::TerrumFolder 1\n";
   m_view = std::make_unique<MapView>();
-  log_progress(L" WinMain: TerrumFolder::TerrumFolder 2");
+  get_log() << seconds_since_startup() << L" WinMain: TerrumFolder::TerrumFolder 2\n";
 }
 
 TerrumFolder::~TerrumFolder() {
@@ -42,12 +43,12 @@ void TerrumFolder::add_folder(const std::wstring& folder) {
 void TerrumFolder::add_file(const std::wstring& path) {
   auto stream = std::make_unique<OctetStreamFile>(path);
   if (!stream->good()) {
-    log_text(L"TerrumFolder: " + path + L" cannot be opened\n");
+    get_log() << L"TerrumFolder: " + path + L" cannot be opened\n";
     return;
   }
   std::unique_ptr<MapSetFile> map = MapSetFile::read(*stream);
   if (!map) {
-    log_text(L"TerrumFolder: " + path + L" has a broken header; left out\n");
+    get_log() << L"TerrumFolder: " + path + L" has a broken header; left out\n";
     return;
   }
   m_view->add_map(map.get());

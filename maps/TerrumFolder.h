@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "maps/OctetStream.h"
+#include "ui/SkinImage.h"
 
 namespace atlas::engine {
 
@@ -50,14 +51,22 @@ class MapSetFile {
   bool m_is_map_set = false;
 };
 
-// The view the map widget points at. It only lists the map-set files; it draws nothing.
+// The view the map widget points at. It lists the map-set files and holds the picture "sorry"
+// (from the stored zip "%app_path%/fun", else from the program folder; it may be missing), which
+// would stand in for missing map imagery. It draws nothing.
 class MapView {
  public:
+  static constexpr const wchar_t* sorry_skin_path = L"%app_path%/fun";
+
+  MapView() : m_sorry(sorry_skin_path, L"sorry", true) {}
+
+  const skinner::ImageRef& sorry() const { return m_sorry; }
   void add_map(MapSetFile* map) { m_maps.push_back(map); }
   void remove_map(const MapSetFile* map) { std::erase(m_maps, map); }
   const std::vector<MapSetFile*>& maps() const { return m_maps; }
 
  private:
+  skinner::ImageRef m_sorry;
   std::vector<MapSetFile*> m_maps;  // not owned
 };
 

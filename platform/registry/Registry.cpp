@@ -119,7 +119,27 @@ struct Registry::State {
   Signature reported;   // the version whose problem was reported
   Tree tree;
 
+  std::string located_for;  // the environment that gave `path`, while no fixed file is given
+
   std::filesystem::path locate() const { return fixed.empty() ? default_registry_file() : fixed; }
+
+  // The file in use now: worked out again only when the variables that locate it changed, since
+  // the log asks at every call.
+  void relocate() {
+    if (!fixed.empty()) {
+      if (path != fixed) forget(fixed);
+      return;
+    }
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    std::string key = xdg ? xdg : "";
+    key += '\0';
+    key += home ? home : "";
+    if (key == located_for && !path.empty()) return;
+    located_for = std::move(key);
+    const std::filesystem::path p = default_registry_file();
+    if (p != path) forget(p);
+  }
 
   void forget(const std::filesystem::path& p) {
     path = p;
@@ -152,8 +172,7 @@ struct Registry::State {
 
   // Brings the tree up to date with the file on disk.
   void refresh(std::vector<std::wstring>& reports) {
-    const std::filesystem::path p = locate();
-    if (p != path) forget(p);
+    relocate();
     if (path.empty()) {
       usable = false;  // no home folder: nothing can be kept
       return;
@@ -361,6 +380,28 @@ struct Registry::State {
     }
     return false;
   }
+
+  // Creates the key and those above it when missing; true when it exists afterwards.
+  bool ensure_key(std::vector<std::wstring>& reports, Root root, const std::vector<std::wstring>& names) {
+    refresh(reports);
+    if (find(tree, root, names).exists()) return true;  // the common case takes no file lock
+    return modify(reports, [&](Tree& t, bool& changed) {
+      if (find(t, root, names).exists()) return true;
+      if (inside_made_up_port(t, root, names)) return false;
+      Key* k = &t.root(root);
+      for (const std::wstring& n : names) k = &k->subkey(n);
+      changed = true;
+      return true;
+    });
+  }
+
+  std::optional<Value> value_at(Root root, const std::vector<std::wstring>& names, std::wstring_view name) const {
+    const Found f = find(tree, root, names);
+    const Key* k = f.stored ? f.stored : f.made_up_port ? &*f.made_up_port : nullptr;
+    const Value* v = k ? k->find_value(name) : nullptr;
+    if (!v) return std::nullopt;
+    return *v;
+  }
 };
 
 Registry::Registry() : m_state(std::make_unique<State>()) {}
@@ -394,30 +435,24 @@ bool Registry::key_exists(Root root, std::wstring_view subkey) {
 bool Registry::create_key(Root root, std::wstring_view subkey) {
   auto names = split_subkey(subkey);
   if (!names) return false;
-  return locked([&](State& s, std::vector<std::wstring>& reports) {
-    s.refresh(reports);
-    if (State::find(s.tree, root, *names).exists()) return true;  // the common case takes no file lock
-    return s.modify(reports, [&](Tree& t, bool& changed) {
-      if (State::find(t, root, *names).exists()) return true;
-      if (State::inside_made_up_port(t, root, *names)) return false;
-      Key* k = &t.root(root);
-      for (const std::wstring& n : *names) k = &k->subkey(n);
-      changed = true;
-      return true;
-    });
+  return locked([&](State& s, std::vector<std::wstring>& reports) { return s.ensure_key(reports, root, *names); });
+}
+
+std::optional<Value> Registry::open_and_get_value(Root root, std::wstring_view subkey, std::wstring_view name) {
+  auto names = split_subkey(subkey);
+  if (!names) return std::nullopt;
+  return locked([&](State& s, std::vector<std::wstring>& reports) -> std::optional<Value> {
+    if (!s.ensure_key(reports, root, *names)) return std::nullopt;
+    return s.value_at(root, *names, name);
   });
 }
 
 std::optional<Value> Registry::get_value(Root root, std::wstring_view subkey, std::wstring_view name) {
   auto names = split_subkey(subkey);
   if (!names) return std::nullopt;
-  return locked([&](State& s, std::vector<std::wstring>& reports) -> std::optional<Value> {
+  return locked([&](State& s, std::vector<std::wstring>& reports) {
     s.refresh(reports);
-    const State::Found f = State::find(s.tree, root, *names);
-    const Key* k = f.stored ? f.stored : f.made_up_port ? &*f.made_up_port : nullptr;
-    const Value* v = k ? k->find_value(name) : nullptr;
-    if (!v) return std::nullopt;
-    return *v;
+    return s.value_at(root, *names, name);
   });
 }
 

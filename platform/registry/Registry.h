@@ -43,6 +43,9 @@ class Registry {
   [[nodiscard]] bool key_exists(Root root, std::wstring_view subkey);
   // Nothing when the key or the value is missing; never creates anything.
   [[nodiscard]] std::optional<Value> get_value(Root root, std::wstring_view subkey, std::wstring_view name);
+  // A read as the device's registry made it: the key is created first when it is missing (and
+  // stays, empty); nothing when that fails or the value is missing.
+  [[nodiscard]] std::optional<Value> open_and_get_value(Root root, std::wstring_view subkey, std::wstring_view name);
   // Sets the value of an existing key; false when the key is missing or the file cannot be written.
   [[nodiscard]] bool set_value(Root root, std::wstring_view subkey, std::wstring_view name, const Value& value);
   // The names of the direct subkeys, in order; nothing when the key is missing.

@@ -95,6 +95,17 @@ TEST(IconsCollection, UnknownNamesFallBackToDefault) {
   EXPECT_NE(icons.find(L"car"), fallback);
 }
 
+// The program's own icons folder has the fallback picture, with its mask.
+TEST(IconsCollection, TheProgramFolderHasTheDefaultIcon) {
+  IconsCollection icons(wide(std::filesystem::path(MONTARO_BINARY_DIR) / "program" / "icons"));
+  const skinner::ImageRef* fallback = icons.find(L"a name no icon has");
+  ASSERT_NE(fallback, nullptr);
+  EXPECT_EQ(fallback, icons.find(L"default"));
+  ASSERT_TRUE(fallback->get_image() && fallback->get_image()->is_loaded());
+  EXPECT_EQ(fallback->size(), (skinner::Point{16, 16}));
+  EXPECT_NE(fallback->get_image()->mask(), nullptr);
+}
+
 TEST(IconsCollection, MissingFolderGivesAnEmptyCollection) {
   TempDir dir;
   IconsCollection icons(wide(dir / "none"));

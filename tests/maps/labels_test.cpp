@@ -1,5 +1,6 @@
 #include "maps/Labels.h"
 
+#include <cmath>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -300,6 +301,35 @@ TEST(Labels, BrokenOrHostileFilesLeaveTheStoreEmptyAndAreKeptAside) {
     ASSERT_TRUE(labels.save());
     EXPECT_FALSE(std::filesystem::exists(dir / "labels.lbl.bad2"));
   }
+}
+
+TEST(Labels, AnUnreadableStoreFileRemovedMeanwhileDoesNotBlockSaving) {
+  TempDir dir;
+  write_file(dir / "labels.lbl", "<Labels><Label");
+  Labels labels(wide(dir / "labels.lbl"));
+  std::filesystem::remove(dir / "labels.lbl");
+  labels.append(make_label(L"A", 1, 1));
+  EXPECT_TRUE(labels.save());
+  EXPECT_FALSE(std::filesystem::exists(dir / "labels.lbl.bad"));
+  EXPECT_EQ(Labels(wide(dir / "labels.lbl")).size(), 1);
+}
+
+// A position that is not a number equals nothing, so adding never removes such a label, nor
+// removes another label because of one.
+TEST(Labels, LabelsWithoutANumberPositionEqualNothing) {
+  TempDir dir;
+  Labels labels(wide(dir / "labels.lbl"));
+  const double nan = std::nan("");
+  labels.append(make_label(L"A", 1, 2));
+  labels.append(make_label(L"A", nan, 2));
+  labels.add(make_label(L"A", nan, 2));
+  labels.add(make_label(L"A", 3, 2));
+  EXPECT_EQ(labels.size(), 4);
+  labels.add(make_label(L"A", 1, 2));
+  ASSERT_EQ(labels.size(), 4);
+  EXPECT_TRUE(std::isnan(labels[0].point.latitude));
+  EXPECT_TRUE(std::isnan(labels[1].point.latitude));
+  EXPECT_EQ(labels[3].point.latitude, 1);
 }
 
 TEST(Labels, ImportingAFileThatCannotBeReadChangesNothing) {

@@ -10,37 +10,21 @@
 
 #include "platform/text/Text.h"
 #include "tests/maps/LogRecorder.h"
+#include "tests/maps/MapSetBytes.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TempDir.h"
 
 using atlas::engine::MapSetFile;
 using atlas::engine::TerrumFolder;
 using montaro::testing::LogRecorder;
+using montaro::testing::map_set_header;
+using montaro::testing::six_integers;
 using montaro::testing::TempDir;
 using montaro::testing::write_file;
 
 namespace {
 
 std::wstring wide(const std::filesystem::path& p) { return platform::text::from_utf8(p.string()); }
-
-// A header: the magic (or another first word), a block whose octet i is i, the width, and the
-// six integers given as the octets that follow.
-std::string header(unsigned width, const std::string& integers, std::uint32_t first_word = MapSetFile::magic) {
-  std::string out;
-  for (int i = 0; i < 4; ++i) out += static_cast<char>(first_word >> (8 * i) & 0xFF);
-  for (int i = 0; i < 256; ++i) out += static_cast<char>(i);
-  out += static_cast<char>(width);
-  return out + integers;
-}
-
-// Six integers of `width` octets, each the octets of `value`, lowest first.
-std::string six(unsigned width, std::uint32_t value) {
-  std::string out;
-  for (int k = 0; k < 6; ++k) {
-    for (unsigned i = 0; i < width; ++i) out += static_cast<char>(value >> (8 * i) & 0xFF);
-  }
-  return out;
-}
 
 bool failed(int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
 
@@ -67,7 +51,7 @@ TEST(MapSetFile, HeadersOfEveryWidthAreRead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
     // A body follows the header; it is never read.
-    write_file(dir / "a.mgm", header(c.width, six(c.width, c.octets)) + "body that is not read");
+    write_file(dir / "a.mgm", map_set_header(c.width, six_integers(c.width, c.octets)) + "body that is not read");
     atlas::OctetStreamFile stream(wide(dir / "a.mgm"));
     const std::unique_ptr<MapSetFile> map = MapSetFile::read(stream);
     ASSERT_TRUE(map);
@@ -89,13 +73,13 @@ TEST(TerrumFolder, ForeignFilesStayUnreadAndBrokenHeadersAreLeftOut) {
   const std::vector<Case> cases = {
       {"empty", "", true},
       {"two octets", "\x01\xEC", true},
-      {"other first word", header(4, six(4, 7), 0x7FABEC02), true},
-      {"magic alone", header(0, "").substr(0, 4), false},
-      {"block cut short", header(0, "").substr(0, 200), false},
-      {"no width", header(0, "").substr(0, 260), false},
-      {"width 5", header(5, six(5, 1)), false},
-      {"width 255", header(255, std::string(2000, 'x')), false},
-      {"integers cut short", header(4, six(4, 1).substr(0, 23)), false},
+      {"other first word", map_set_header(4, six_integers(4, 7), 0x7FABEC02), true},
+      {"magic alone", map_set_header(0, "").substr(0, 4), false},
+      {"block cut short", map_set_header(0, "").substr(0, 200), false},
+      {"no width", map_set_header(0, "").substr(0, 260), false},
+      {"width 5", map_set_header(5, six_integers(5, 1)), false},
+      {"width 255", map_set_header(255, std::string(2000, 'x')), false},
+      {"integers cut short", map_set_header(4, six_integers(4, 1).substr(0, 23)), false},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -118,10 +102,10 @@ TEST(TerrumFolder, ForeignFilesStayUnreadAndBrokenHeadersAreLeftOut) {
 TEST(TerrumFolder, FindsMapSetsToAnyDepthAndSkipsWhatItCannotOpen) {
   TempDir dir;
   std::filesystem::create_directories(dir / "terrum" / "north" / "deep");
-  write_file(dir / "terrum" / "b.mgm", header(1, six(1, 2)));
-  write_file(dir / "terrum" / "A.MGM", header(1, six(1, 1)));
-  write_file(dir / "terrum" / "notes.txt", header(1, six(1, 9)));
-  write_file(dir / "terrum" / "north" / "deep" / "c.mgm", header(1, six(1, 3)));
+  write_file(dir / "terrum" / "b.mgm", map_set_header(1, six_integers(1, 2)));
+  write_file(dir / "terrum" / "A.MGM", map_set_header(1, six_integers(1, 1)));
+  write_file(dir / "terrum" / "notes.txt", map_set_header(1, six_integers(1, 9)));
+  write_file(dir / "terrum" / "north" / "deep" / "c.mgm", map_set_header(1, six_integers(1, 3)));
   // A link back up must not make the search go round.
   std::filesystem::create_directory_symlink(dir / "terrum", dir / "terrum" / "north" / "loop");
   // A dangling link named like a map set cannot be opened.

@@ -10,6 +10,7 @@
 #include "base/Document.h"
 #include "document/TripSelection.h"
 #include "platform/text/Text.h"
+#include "tests/document/RecordingView.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -25,27 +26,7 @@ class TestDocument : public liba::Document<TestDocument, Hint> {
   TripSelection selection{trips, [this](const Hint& hint) { update(hint); }};
 };
 
-std::string flags(const Hint& h) {
-  std::string s;
-  if (h.activity) s += 'A';
-  if (h.statistics) s += 'S';
-  if (h.window) s += 'W';
-  if (h.statistic) s += 'T';
-  if (h.point) s += 'P';
-  if (h.labels) s += 'L';
-  return s.empty() ? "-" : s;
-}
-
-// Records what it is told, in a log it shares with the other views.
-class RecordingView : public TestDocument::View {
- public:
-  RecordingView(std::string name, std::vector<std::string>& log) : m_name(std::move(name)), m_log(log) {}
-  void update(const Hint& hint) override { m_log.push_back(m_name + ":" + flags(hint)); }
-
- private:
-  std::string m_name;
-  std::vector<std::string>& m_log;
-};
+using RecordingView = montaro::testing::RecordingView<TestDocument>;
 
 class TripSelectionTest : public ::testing::Test {
  protected:

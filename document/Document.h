@@ -8,8 +8,9 @@
 // this order: the map-set folder, the labels of "%app_path%/labels.lbl", the settings of
 // "%app_path%/settings.ini" (with the schema "%app_path%/settings.tree" beside them), the SMS
 // store, the map sets of "%app_path%/terrum/" and of the storage cards, the activities and their
-// value-key lists. Shut-down writes neither the settings nor the labels (their owners save them
-// when they change) and frees everything in the order of construction.
+// value-key lists. Shut-down writes back the trips that changed, neither the settings nor the
+// labels (their owners save them when they change), and frees everything in the order of
+// construction.
 //
 // Settings are read at every use, so a changed setting takes effect at the next value formatted.
 #pragma once

@@ -71,20 +71,22 @@ void Statistic::build_key_index(const ValueSet& set) {
   for (std::size_t i = 0; i < set.size(); ++i) m_key_index[i] = static_cast<std::int32_t>(i);
   std::sort(m_key_index.begin(), m_key_index.end(),
             [&set](std::int32_t a, std::int32_t b) { return set[a]->key() < set[b]->key(); });
+  for (std::size_t i = 0; i < set.size(); ++i)
+    if (set[i]->key() == L"ValueSlope") m_slope_position = i;
 }
+
+double Statistic::slope() const { return (*m_sets.front())[m_slope_position]->number(); }
 
 void Statistic::add_lap() {
   m_sets.push_back(std::make_unique<ValueSet>(make_value_set(*this, ComHolder())));
   m_modified = true;
 }
 
-Statistic::ValueSet* Statistic::select(int set) {
+const Statistic::ValueSet* Statistic::value_set(int set) const {
   const int i = set == -1 ? 0 : set - 1;
   if (set == 0 || set < -1 || i >= static_cast<int>(m_sets.size())) return nullptr;
   return m_sets[static_cast<std::size_t>(i)].get();
 }
-
-const Statistic::ValueSet* Statistic::value_set(int set) const { return const_cast<Statistic*>(this)->select(set); }
 
 const Statistic::Value& Statistic::get(std::wstring_view key, int set) const {
   const ValueSet* values = value_set(set);

@@ -90,6 +90,9 @@ class Statistic : private liba::Nocopy {
   double min_speed() const;
   double min_angle() const;
   double weight() const;
+  // "ValueSlope" of the whole trip: what every slope and lift value reads at every point, so it is
+  // found once rather than by key.
+  double slope() const;
 
   // Builds the 34 values of a set in their fixed order and loads them from a "Lap" element (an
   // empty holder loads nothing). The first set made for a trip builds its key index.
@@ -102,9 +105,9 @@ class Statistic : private liba::Nocopy {
   void load();
   void keep_aside(const std::wstring& path);
   void build_key_index(const ValueSet& set);
-  ValueSet* select(int set);
 
   std::vector<std::int32_t> m_key_index;  // positions of a set's values, sorted by key
+  std::size_t m_slope_position = 0;       // of "ValueSlope" in every set
   std::unique_ptr<gps::Track> m_track;
   std::vector<std::unique_ptr<ValueSet>> m_sets;
   void set_paused(bool paused) {

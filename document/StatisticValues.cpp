@@ -16,7 +16,7 @@ double step_distance(const GPSPoint& point, const GPSPoint& previous) {
   return std::isfinite(d) ? d : 0;
 }
 
-double trip_slope(const Statistic& trip) { return trip.get(L"ValueSlope", -1).number(); }
+double trip_slope(const Statistic& trip) { return trip.slope(); }
 
 }  // namespace statistic_rules
 
@@ -159,8 +159,16 @@ void ValueMaxAltitude::process_point(const Statistic& trip, GPSState state, cons
 }
 
 void ValueSlope::process_point(const Statistic& trip, GPSState, const GPSPoint& point) {
-  const double slope = compute_slope(m_window, point, window_points);
-  m_value = std::isfinite(slope) ? slope : 0.0;
+  // The factory gives the key to this class only. The whole trip's value has taken this point
+  // already; when it had been fed exactly what this one had, both windows hold the same points.
+  const auto& whole = static_cast<const ValueSlope&>(trip.get(L"ValueSlope", -1));
+  if (&whole != this && whole.m_fed == m_fed + 1 && m_window.empty()) {
+    m_value = whole.m_value;
+  } else {
+    const double slope = compute_slope(m_window, point, window_points);
+    m_value = std::isfinite(slope) ? slope : 0.0;
+  }
+  ++m_fed;
   mark(trip, trip.now());
 }
 

@@ -151,7 +151,10 @@ class ValueMaxAltitude : public ValueDoubleShortDistance {
 
 // The slope angle in radians over the last points, negative downhill (compute_slope with a window
 // of ten points; 0 until the window holds ten). The window is not saved.
-class ValueSlope : public ValueDoubleSlope {
+//
+// A lap made together with the whole trip sees the same points in its window, so it takes the
+// whole trip's slope instead of working it out again (the slope is most of the cost of a fix).
+class ValueSlope final : public ValueDoubleSlope {
  public:
   static constexpr int window_points = 10;
   using ValueDoubleSlope::ValueDoubleSlope;
@@ -159,6 +162,7 @@ class ValueSlope : public ValueDoubleSlope {
 
  private:
   std::deque<GPSPoint> m_window;
+  std::int64_t m_fed = 0;  // points fed since construction
 };
 
 // Step helpers shared by the value rules.

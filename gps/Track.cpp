@@ -1,7 +1,6 @@
 // The track store: opening and closing the twenty level files, appending, reading, the consistency
 // check and its repair, the bounding box, moving and deleting. The line walk is in TrackLineWalk.cpp.
 #include "gps/Track.h"
-#include "gps/TrackOctets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,11 +9,12 @@
 
 #include "base/Path.h"
 #include "base/Text.h"
-#include "gps/GpsLog.h"
+#include "gps/TrackInternal.h"
 
 namespace gps {
 
-using track_octets::get32;
+using track_internal::get32;
+using track_internal::write_log;
 
 namespace {
 
@@ -33,11 +33,11 @@ Track::LinePoint::LinePoint(const GPSPoint& point, std::int32_t index_)
 Track::Track(std::wstring path) : m_path(std::move(path)) {
   open_levels();
   cut_crash_leftovers();
-  log_line(L"Track::Track {" + m_path + L"}\n");
+  write_log(L"Track::Track {" + m_path + L"}\n");
 }
 
 Track::~Track() {
-  log_line(L"Track::~Track {" + m_path + L"}\n");
+  write_log(L"Track::~Track {" + m_path + L"}\n");
   close_levels();
 }
 
@@ -47,7 +47,7 @@ void Track::open_levels() {
   for (int i = 0; i < levels; ++i) {
     const std::wstring name = level_path(m_path, i);
     m_levels[static_cast<std::size_t>(i)] = std::make_unique<correct_appending_file>(name, buffer_capacity(i));
-    if (!level_file(i)->is_open()) log_line(L"Track::Track: can't open {" + name + L"}\n");
+    if (!level_file(i)->is_open()) write_log(L"Track::Track: can't open {" + name + L"}\n");
   }
 }
 
@@ -63,7 +63,7 @@ void Track::close_levels() {
     const std::uint64_t on_disk = zero->logical_size() - zero->buffered();
     const std::uint64_t lost = zero->buffered() / point_record_size;
     (void)zero->truncate(on_disk - on_disk % point_record_size);
-    log_line(L"Track: " + wide(static_cast<long long>(lost)) + L" points of {" + m_path +
+    write_log(L"Track: " + wide(static_cast<long long>(lost)) + L" points of {" + m_path +
              L"} could not be written out and are lost\n");
     cut_dangling_index_records();
   }
@@ -77,7 +77,7 @@ void Track::cut_crash_leftovers() {
     const std::size_t record = i == 0 ? point_record_size : index_record_size;
     const std::uint64_t size = file->logical_size();
     if (size % record != 0) {
-      log_line(L"Track: cut a torn record off {" + level_path(m_path, i) + L"}\n");
+      write_log(L"Track: cut a torn record off {" + level_path(m_path, i) + L"}\n");
       (void)file->truncate(size - size % record);
     }
   }
@@ -89,7 +89,7 @@ void Track::cut_crash_leftovers() {
          std::all_of(std::begin(record), std::end(record), [](unsigned char c) { return c == 0; }))
     --keep;
   if (keep < count) {
-    log_line(L"Track: cut " + wide(count - keep) + L" zero-filled records off {" + level_path(m_path, 0) + L"}\n");
+    write_log(L"Track: cut " + wide(count - keep) + L" zero-filled records off {" + level_path(m_path, 0) + L"}\n");
     (void)level_file(0)->truncate(static_cast<std::uint64_t>(keep) * point_record_size);
   }
   cut_dangling_index_records();
@@ -106,7 +106,7 @@ void Track::cut_dangling_index_records() {
                          r.parent < below))
       --keep;
     if (keep < count) {
-      log_line(L"Track: cut " + wide(count - keep) + L" records that point beyond the points kept off {" +
+      write_log(L"Track: cut " + wide(count - keep) + L" records that point beyond the points kept off {" +
                level_path(m_path, level) + L"}\n");
       (void)level_file(level)->truncate(static_cast<std::uint64_t>(keep) * index_record_size);
     }
@@ -176,7 +176,10 @@ bool Track::append_point(const unsigned char (&record)[point_record_size], std::
         return false;
       }
     } else {
-      const IndexRecord r{get32(record), get32(record + 4), index, std::max(level_count(i - 1) - 1, 0)};
+      // The point's record one level down: the last one there, as it was just appended, except in
+      // level 0, which a rebuild does not append to, so the point's own index is its position.
+      const std::int32_t parent = i == 1 ? index : std::max(level_count(i - 1) - 1, 0);
+      const IndexRecord r{get32(record), get32(record + 4), index, parent};
       const std::uint64_t at = static_cast<std::uint64_t>(n) * index_record_size;
       if (!file->seek(at)) return false;
       if (!write_index_record(r, *file)) {
@@ -332,7 +335,7 @@ bool Track::bounding_box(GPSPoint& centre, double& radius, std::int32_t max_poin
 bool Track::reopen(std::wstring new_path) {
   if (liba::expand_path(new_path) == liba::expand_path(m_path)) return true;
   if (!is_open() || !flush()) {
-    log_line(L"Track::reopen: {" + m_path + L"} cannot be written out; it stays where it is\n");
+    write_log(L"Track::reopen: {" + m_path + L"} cannot be written out; it stays where it is\n");
     return false;
   }
   for (auto& level : m_levels) level.reset();
@@ -342,12 +345,12 @@ bool Track::reopen(std::wstring new_path) {
     if (!file.move_to(level_path(new_path, moved))) break;
   }
   if (moved < levels) {
-    log_line(L"Track::reopen: can't move {" + level_path(m_path, moved) + L"} to {" + level_path(new_path, moved) +
+    write_log(L"Track::reopen: can't move {" + level_path(m_path, moved) + L"} to {" + level_path(new_path, moved) +
              L"}; the track stays at {" + m_path + L"}\n");
     for (int i = 0; i < moved; ++i) {
       os::FileInfo back(level_path(new_path, i));
       if (!back.move_to(level_path(m_path, i)))
-        log_line(L"Track::reopen: can't move {" + back.path + L"} back to {" + level_path(m_path, i) + L"}\n");
+        write_log(L"Track::reopen: can't move {" + back.path + L"} back to {" + level_path(m_path, i) + L"}\n");
     }
     open_levels();
     return false;

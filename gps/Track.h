@@ -86,7 +86,8 @@ class Track : private liba::Nocopy {
     // buffer fills it is written out and the platform file flushed. Should the medium refuse part
     // of the buffer, the octets of this call are taken back (from the buffer, and cut from the
     // platform file when some reached it), the earlier ones stay buffered, and the result is 0: a
-    // record is appended whole or not at all.
+    // record is appended whole or not at all. Until the buffer has been written out again, every
+    // write first tries that and takes nothing while the medium still refuses.
     std::size_t write(const void* source, std::size_t n) override;
 
     // Writes the buffered octets out and flushes the platform file. True when nothing is left in
@@ -112,6 +113,7 @@ class Track : private liba::Nocopy {
     std::wstring m_path;
     os::File m_file;
     bool m_open = false;
+    bool m_refused = false;  // the last write-out fell short
     std::uint64_t m_logical_size = 0;
     std::uint64_t m_position = 0;
     std::size_t m_capacity = 0;

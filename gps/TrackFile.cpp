@@ -5,14 +5,14 @@
 #include <limits>
 
 #include "base/Text.h"
-#include "gps/GpsLog.h"
 #include "gps/Track.h"
-#include "gps/TrackOctets.h"
+#include "gps/TrackInternal.h"
 
 namespace gps {
 
-using track_octets::get32;
-using track_octets::put32;
+using track_internal::get32;
+using track_internal::write_log;
+using track_internal::put32;
 
 using File = Track::correct_appending_file;
 
@@ -29,7 +29,7 @@ File::correct_appending_file(std::wstring_view path, std::size_t capacity)
 File::~correct_appending_file() {
   if (!m_open) return;
   if (!flush()) {
-    gps::log_line(L"Track: " + liba::to_wide(liba::format_int(static_cast<int>(m_buffered))) + L" octets of {" + m_path +
+    write_log(L"Track: " + liba::to_wide(liba::format_int(static_cast<int>(m_buffered))) + L" octets of {" + m_path +
                   L"} could not be written out and are lost\n");
   }
 }
@@ -69,6 +69,7 @@ bool File::seek(std::uint64_t p) {
 
 std::size_t File::write(const void* source, std::size_t n) {
   if (!m_open || n == 0) return 0;
+  if (m_refused && !write_out()) return 0;
   const auto* in = static_cast<const unsigned char*>(source);
   const std::uint64_t before = m_logical_size;
   std::size_t taken = 0;
@@ -80,7 +81,7 @@ std::size_t File::write(const void* source, std::size_t n) {
     taken += k;
     if (m_buffered == m_capacity && !write_out()) {
       // The medium refused: take this call's octets back so that the data end on a whole record.
-      cut_to(before);
+      (void)cut_to(before);
       m_position = m_logical_size;
       return 0;
     }
@@ -90,21 +91,22 @@ std::size_t File::write(const void* source, std::size_t n) {
 }
 
 bool File::write_out() {
-  if (m_buffered == 0) return true;
-  if (!m_file.seek(physical_end())) return false;
-  const std::size_t written = m_file.write(m_buffer.get(), m_buffered);
-  // Whatever the platform took is part of the file now, flushed or not.
-  if (written > 0) std::memmove(m_buffer.get(), m_buffer.get() + written, m_buffered - written);
-  m_buffered -= written;
+  if (m_buffered > 0) {
+    if (!m_file.seek(physical_end())) {
+      m_refused = true;
+      return false;
+    }
+    const std::size_t written = m_file.write(m_buffer.get(), m_buffered);
+    // Whatever the platform took is part of the file now, flushed or not.
+    if (written > 0) std::memmove(m_buffer.get(), m_buffer.get() + written, m_buffered - written);
+    m_buffered -= written;
+  }
   const bool flushed = m_file.flush();
-  return m_buffered == 0 && flushed;
+  m_refused = m_buffered > 0 || !flushed;
+  return !m_refused;
 }
 
-bool File::flush() {
-  if (!m_open) return false;
-  if (m_buffered == 0) return m_file.flush();
-  return write_out();
-}
+bool File::flush() { return m_open && write_out(); }
 
 bool File::cut_to(std::uint64_t n) {
   if (n > m_logical_size) return false;
@@ -112,6 +114,7 @@ bool File::cut_to(std::uint64_t n) {
   if (n >= end) {
     m_buffered = static_cast<std::size_t>(n - end);
     m_logical_size = n;
+    if (m_buffered == 0) m_refused = false;
     return true;
   }
   if (!m_file.truncate(n)) {
@@ -121,6 +124,7 @@ bool File::cut_to(std::uint64_t n) {
     return false;
   }
   m_buffered = 0;
+  m_refused = false;
   m_logical_size = n;
   return true;
 }

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "gps/Track.h"
-#include "gps/TrackOctets.h"
+#include "gps/TrackInternal.h"
 
 namespace gps {
 
-using track_octets::get32;
+using track_internal::get32;
 
 namespace {
 

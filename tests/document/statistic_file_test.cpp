@@ -2,6 +2,7 @@
 // on counting correctly, moving and deleting a trip with its track.
 #include <sys/stat.h>
 
+#include <clocale>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -92,6 +93,22 @@ TEST(StatisticFile, LargeNumbersAreWrittenWithoutExponent) {
   f.reload();
   EXPECT_EQ(f.number(L"ValueTopSpeed"), 1e20);
   EXPECT_EQ(f.number(L"ValueMaxAltitude"), 1e9);
+}
+
+TEST(StatisticFile, NumbersIgnoreTheLocale) {
+  const std::string old = std::setlocale(LC_ALL, nullptr);
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "de_DE.utf8"))
+    GTEST_SKIP() << "no German locale installed";
+  TripFixture f;
+  f.trip().resume();
+  f.feed(1234.5, 2.25);
+  const bool saved = f.trip().save();
+  f.reload();
+  std::setlocale(LC_ALL, old.c_str());
+  ASSERT_TRUE(saved);
+  EXPECT_NE(read_file(f.dir() / "trip.stat").find("Value=\"1234.500000\""), std::string::npos);
+  EXPECT_EQ(f.number(L"ValueMaxAltitude"), 1234.5);
+  EXPECT_EQ(f.number(L"ValueTopSpeed"), 2.25);
 }
 
 struct PauseCase {

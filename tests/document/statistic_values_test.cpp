@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
+#include <vector>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -140,6 +142,26 @@ INSTANTIATE_TEST_SUITE_P(ClimbsAndDescents, StatisticClimb,
                          ::testing::Values(Climb{+1, 0.1, true}, Climb{-1, 0.1, true}, Climb{+1, 0.0, true},
                                            Climb{-1, 0.0, true}, Climb{+1, 0.5, false}, Climb{-1, 0.5, false}));
 
+// Only the whole trip and the last lap are fed; a lap added later starts from nothing, its slope
+// window included (the climb of 2 m a second at 5 m/s: asin(2(b-1)/(5b)) over b points).
+TEST(StatisticValues, ALapAddedLaterWorksOnItsOwnPoints) {
+  TripFixture f;
+  f.trip().resume();
+  for (int i = 0; i < 15; ++i) f.feed(100 + 2 * i, 5);
+  f.trip().add_lap();
+  ASSERT_EQ(f.trip().value_set_count(), 3);
+  for (int i = 15; i < 20; ++i) f.feed(100 + 2 * i, 5);
+  EXPECT_EQ(f.number(L"ValueSlope", 3), 0);
+  for (int i = 20; i < 30; ++i) f.feed(100 + 2 * i, 5);
+  EXPECT_NEAR(f.number(L"ValueSlope", -1), std::asin(40.0 / 105), 1e-12);
+  EXPECT_NEAR(f.number(L"ValueSlope", 3), std::asin(28.0 / 75), 1e-12);
+  EXPECT_EQ(f.number(L"ValueTotalTime", -1), 30);
+  EXPECT_EQ(f.number(L"ValueTotalTime", 2), 15);  // the first lap stays as it was
+  EXPECT_EQ(f.number(L"ValueTotalTime", 3), 15);
+  EXPECT_NEAR(f.number(L"ValueTotalDistance", 3), 28, 1e-6);
+  EXPECT_EQ(f.number(L"ValueMinAltitude", 3), 130);
+}
+
 TEST(StatisticValues, PointsWithoutAFixMoveOnlyTotalTimeAndSlope) {
   TripFixture f;
   f.trip().resume();
@@ -152,6 +174,35 @@ TEST(StatisticValues, PointsWithoutAFixMoveOnlyTotalTimeAndSlope) {
     EXPECT_EQ(v->number(), 0.0) << platform::text::to_utf8(v->key());
     EXPECT_TRUE(v->time() == unset) << platform::text::to_utf8(v->key());
   }
+}
+
+// The receiver as the main form hands it over: only its state is read.
+class StateDriver final : public gps::Driver {
+ public:
+  explicit StateDriver(GPSState s) : m_state(s) {}
+  GPSState state() const override { return m_state; }
+  std::int32_t queued_fix_count() const override { return 0; }
+  std::optional<gps::QueuedFix> pop_fix() override { return std::nullopt; }
+  GPSPoint current_fix() const override { return GPSPoint(); }
+  std::vector<Satellite> satellites() const override { return {}; }
+
+ private:
+  GPSState m_state;
+};
+
+TEST(StatisticValues, FeedingWithTheDriverUsesItsState) {
+  TripFixture f;
+  f.trip().resume();
+  GPSPoint p;
+  p.height = 10;
+  p.speed = 3;
+  p.date = trip_testing::second(0);
+  f.trip().process_point(StateDriver(NO_POSITION), p, p.date);
+  EXPECT_EQ(f.number(L"ValueTotalTime"), 1);
+  EXPECT_EQ(f.number(L"ValueMovingTime"), 0);
+  f.trip().process_point(StateDriver(POSITION), p, p.date);
+  EXPECT_EQ(f.number(L"ValueMovingTime"), 1);
+  EXPECT_EQ(f.trip().track().level_count(0), 1);
 }
 
 TEST(StatisticValues, FirstFixSetsExtremesAndSpeedAtTheMinimumCounts) {

@@ -2,11 +2,9 @@
 // buffer, seek and truncate rules, index records, and what a medium that refuses octets does.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
 
 #include "gps/Track.h"
 #include "platform/text/Text.h"
@@ -17,6 +15,7 @@ namespace {
 
 using File = gps::Track::correct_appending_file;
 using montaro::testing::file_bytes;
+using montaro::testing::FileSizeLimit;
 using montaro::testing::TempDir;
 
 std::wstring wide(const std::filesystem::path& p) { return platform::text::from_utf8(p.string()); }
@@ -169,29 +168,6 @@ TEST(TrackLevelFile, IndexRecordsAreSixteenLittleEndianOctets) {
   EXPECT_FALSE(gps::Track::read_index_record(f, back));
   EXPECT_FALSE(f.has_error());
 }
-
-// Lowers the soft limit on file sizes for the test's lifetime; writes beyond it fail (EFBIG)
-// instead of raising SIGXFSZ.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t octets) {
-    m_signal = std::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &m_old);
-    struct rlimit lowered = m_old;
-    lowered.rlim_cur = octets;
-    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &m_old);
-    std::signal(SIGXFSZ, m_signal);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  struct rlimit m_old{};
-  void (*m_signal)(int) = nullptr;
-};
 
 TEST(TrackLevelFile, ARecordTheMediumRefusesIsTakenBackWholeAndTheOthersStay) {
   TempDir dir;

@@ -7,9 +7,10 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <unistd.h>
 
 #include "platform/text/Text.h"
-#include "tests/gps/nmea_test_support.h"
+#include "gps/NmeaLexer.h"
 
 namespace montaro::testing {
 
@@ -86,6 +87,13 @@ std::string angle(double value, int degree_digits) {
   return text;
 }
 
+// "$" + body + "*hh" with the body's checksum.
+std::string sentence(const char* body) {
+  char hex[4];
+  std::snprintf(hex, sizeof hex, "%02X", gps::nmea_checksum(body));
+  return "$" + std::string(body) + "*" + hex;
+}
+
 }  // namespace
 
 std::string nmea_for(const std::vector<GPSPoint>& points) {
@@ -98,9 +106,9 @@ std::string nmea_for(const std::vector<GPSPoint>& points) {
     const std::string lon = angle(p.longitude, 3) + (p.longitude >= 0 ? ",E" : ",W");
     std::snprintf(body, sizeof body, "GPRMC,%s,A,%s,%s,%.2f,%.2f,%s,,", time, lat.c_str(), lon.c_str(),
                   p.speed / 0.5144444444444445, p.course * 180 / pi, date);
-    out += nmea_sentence(body) + "\r\n";
+    out += sentence(body) + "\r\n";
     std::snprintf(body, sizeof body, "GPGGA,%s,%s,%s,1,08,1.0,%.2f,M,0.0,M,,", time, lat.c_str(), lon.c_str(), p.height);
-    out += nmea_sentence(body) + "\r\n";
+    out += sentence(body) + "\r\n";
   }
   return out;
 }
@@ -118,6 +126,18 @@ std::filesystem::path level_file(const std::wstring& base, int level) {
 std::string file_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+::testing::AssertionResult same_files(const std::vector<std::string>& got, const std::vector<std::string>& want) {
+  if (got.size() != want.size()) return ::testing::AssertionFailure() << got.size() << " files instead of " << want.size();
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    if (got[i] == want[i]) continue;
+    std::size_t at = 0;
+    while (at < got[i].size() && at < want[i].size() && got[i][at] == want[i][at]) ++at;
+    return ::testing::AssertionFailure() << "level " << i << ": " << got[i].size() << " octets instead of "
+                                         << want[i].size() << ", first difference at octet " << at;
+  }
+  return ::testing::AssertionSuccess();
 }
 
 void expect_pyramid(gps::Track& track) {
@@ -172,6 +192,37 @@ void expect_pyramid(gps::Track& track) {
     }
     below = here;
   }
+}
+
+MemoryDir::MemoryDir() {
+  std::error_code ec;
+  std::filesystem::path root = "/dev/shm";
+  if (!std::filesystem::is_directory(root, ec) || ::access(root.c_str(), W_OK) != 0) root = std::filesystem::temp_directory_path();
+  std::string pattern = (root / "montaro-test-XXXXXX").string();
+  if (char* made = ::mkdtemp(pattern.data())) m_path = made;
+  else ADD_FAILURE() << "cannot create a folder under " << root;
+}
+
+MemoryDir::~MemoryDir() {
+  std::error_code ec;
+  if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
+}
+
+void append_all(gps::Track& track, const std::vector<GPSPoint>& points) {
+  for (std::size_t i = 0; i < points.size(); ++i) ASSERT_TRUE(track.append_fix(POSITION, points[i])) << "point " << i;
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t octets) {
+  m_signal = std::signal(SIGXFSZ, SIG_IGN);
+  ::getrlimit(RLIMIT_FSIZE, &m_old);
+  struct rlimit lowered = m_old;
+  lowered.rlim_cur = octets;
+  EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  ::setrlimit(RLIMIT_FSIZE, &m_old);
+  std::signal(SIGXFSZ, m_signal);
 }
 
 }  // namespace montaro::testing

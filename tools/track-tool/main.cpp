@@ -8,12 +8,14 @@
 //   track-tool repair BASE           rebuilds the levels from level 0 when they are not consistent
 //
 // Opening a track cuts off what a crash left at the ends of its files (a torn record, zero-filled
-// records, index records that point beyond the points kept); the tool says so on standard error.
+// records, index records that point beyond the points kept); the tool says so on standard error,
+// and so it does when a full disk keeps points from being written out.
 // Exit status: 0 success, 1 failure or an inconsistent track, 2 wrong usage.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,7 +23,6 @@
 #include "base/File.h"
 #include "base/Text.h"
 #include "gps/DriverNMEA.h"
-#include "gps/GpsLog.h"
 #include "gps/Track.h"
 #include "platform/text/Text.h"
 
@@ -40,11 +41,35 @@ int usage() {
 
 std::string narrow(std::wstring_view text) { return platform::text::to_utf8(std::wstring(text)); }
 
-// What the track reports about its files (cut leftovers, points the disk refused) goes to standard
-// error; the open and close lines and the received sentences do not.
-void show_track_log(std::wstring_view line) {
-  if (line.substr(0, 7) == L"Track: " || line.substr(0, 14) == L"Track::reopen:" || line.substr(0, 14) == L"Track::Track: ")
-    std::fprintf(stderr, "track-tool: %s", narrow(line).c_str());
+std::string level_name(const std::wstring& base, int level) {
+  char suffix[8];
+  std::snprintf(suffix, sizeof suffix, ".%02d", level);
+  return narrow(base) + suffix;
+}
+
+std::uintmax_t size_on_disk(const std::string& path) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  return ec ? 0 : size;
+}
+
+// Opens the track and tells what opening cut off the ends of its files.
+std::unique_ptr<gps::Track> open_track(const std::wstring& base) {
+  std::uintmax_t before[gps::Track::levels];
+  for (int i = 0; i < gps::Track::levels; ++i) before[i] = size_on_disk(level_name(base, i));
+  auto track = std::make_unique<gps::Track>(base);
+  for (int i = 0; i < gps::Track::levels; ++i) {
+    const std::uintmax_t kept = static_cast<std::uintmax_t>(track->level_count(i)) *
+                                (i == 0 ? gps::Track::point_record_size : gps::Track::index_record_size);
+    if (before[i] > kept)
+      std::fprintf(stderr, "track-tool: cut %ju octets that a crash left at the end of %s\n", before[i] - kept,
+                   level_name(base, i).c_str());
+  }
+  if (!track->is_open()) {
+    std::fprintf(stderr, "track-tool: cannot open every level file of %s\n", narrow(base).c_str());
+    return nullptr;
+  }
+  return track;
 }
 
 bool track_exists(const std::wstring& base) {
@@ -57,12 +82,7 @@ std::unique_ptr<gps::Track> open_existing(const std::wstring& base) {
     std::fprintf(stderr, "track-tool: no track at %s (%s.00 is missing)\n", narrow(base).c_str(), narrow(base).c_str());
     return nullptr;
   }
-  auto track = std::make_unique<gps::Track>(base);
-  if (!track->is_open()) {
-    std::fprintf(stderr, "track-tool: cannot open every level file of %s\n", narrow(base).c_str());
-    return nullptr;
-  }
-  return track;
+  return open_track(base);
 }
 
 std::string date_text(const liba::DateTime& d) {
@@ -79,13 +99,10 @@ int append(const std::wstring& base, const char* input) {
     std::fprintf(stderr, "track-tool: cannot open %s: %s\n", input, std::strerror(errno));
     return 1;
   }
-  gps::Track track(base);
-  if (!track.is_open()) {
-    std::fprintf(stderr, "track-tool: cannot open every level file of %s\n", narrow(base).c_str());
-    return 1;
-  }
+  std::unique_ptr<gps::Track> track = open_track(base);
+  if (!track) return 1;
   std::wstring problem;
-  if (!track.check_consistency(&problem)) {
+  if (!track->check_consistency(&problem)) {
     std::fprintf(stderr, "track-tool: %s is not consistent (%s); run \"track-tool repair\" first\n",
                  narrow(base).c_str(), narrow(problem).c_str());
     return 1;
@@ -101,7 +118,7 @@ int append(const std::wstring& base, const char* input) {
     while (std::optional<gps::QueuedFix> fix = driver.pop_fix()) {
       ++fixes;
       if (fix->state == POSITION) ++with_position;
-      if (!track.append_fix(fix->state, fix->point)) {
+      if (!track->append_fix(fix->state, fix->point)) {
         std::fprintf(stderr, "track-tool: %s did not take the fix of %s: the disk is full or refused the record\n",
                      narrow(base).c_str(), date_text(fix->point.date).c_str());
         refused = true;
@@ -112,10 +129,17 @@ int append(const std::wstring& base, const char* input) {
   const bool read_failed = std::ferror(in) != 0;
   if (!from_stdin) std::fclose(in);
   if (read_failed) std::fprintf(stderr, "track-tool: read error on %s\n", input ? input : "-");
-  const bool written = track.flush();
-  if (!written) std::fprintf(stderr, "track-tool: the disk refused part of %s\n", narrow(base).c_str());
-  std::printf("%ld fixes, %ld with a position; level 00 holds %d points\n", fixes, with_position, track.level_count(0));
-  return refused || read_failed || !written ? 1 : 0;
+  const std::int32_t points = track->level_count(0);
+  if (track->flush()) {
+    std::printf("%ld fixes, %ld with a position; level 00 holds %d points\n", fixes, with_position, points);
+    return refused || read_failed ? 1 : 0;
+  }
+  // Closing cuts the levels back to the points that reached the disk.
+  track.reset();
+  const auto kept = static_cast<std::int32_t>(size_on_disk(level_name(base, 0)) / gps::Track::point_record_size);
+  std::fprintf(stderr, "track-tool: %d points could not be written out and are lost; level 00 holds %d points\n",
+               points - kept, kept);
+  return 1;
 }
 
 int dump(const std::wstring& base, const char* level_text) {
@@ -195,7 +219,6 @@ int main(int argc, char** argv) {
   if (argc < 3) return usage();
   // A limit on file sizes must make writes fail, not end the process with the points unwritten.
   std::signal(SIGXFSZ, SIG_IGN);
-  gps::set_log_sink(show_track_log);
   const std::string command = argv[1];
   const std::wstring base = platform::text::from_utf8(argv[2]);
   const char* extra = argc > 3 ? argv[3] : nullptr;

@@ -5,8 +5,8 @@
 // passes every queued fix through the chosen fix filter the way the main form's timer does, feeds
 // it to one new trip of the activity, and prints every value of the whole trip as "key<TAB>value"
 // in SI units (metres, metres per second, seconds, radians, kilocalories; the start and stop time
-// as "YYYY MM DD hh mm ss"), then "[lap 1]" and the lap's values, then the activity's calorie value
-// as "Calories<TAB>value" (none for Cycling). With --stat the trip-statistics file is written, with
+// as "YYYY MM DD hh mm ss"), then the activity's calorie value as "Calories<TAB>value" (none for
+// Cycling), then "[lap 1]" and the lap's values. With --stat the trip-statistics file is written, with
 // its track beside it; an existing file is not replaced.
 //
 // A replayed fix is stamped with its own receiver time, the moment it would have been received, and
@@ -187,9 +187,9 @@ int main(int argc, char** argv) {
   }
 
   print_set(*trip.value_set(-1));
+  if (activity->calorie_key) std::printf("Calories\t%.6f\n", trip.get(activity->calorie_key).number());
   std::printf("[lap 1]\n");
   print_set(*trip.value_set(2));
-  if (activity->calorie_key) std::printf("Calories\t%.6f\n", trip.get(activity->calorie_key).number());
 
   if (stat_path) {
     trip.pause();

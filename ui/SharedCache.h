@@ -55,6 +55,8 @@ class CacheHandle {
 
   Value* get() const { return m_entry ? m_entry->value.get() : nullptr; }
   bool empty() const { return m_entry == nullptr; }
+  // The key of the entry named, or null.
+  const Key* key() const { return m_entry ? m_entry->key : nullptr; }
   // Entries in the cache; 0 when it does not exist.
   static std::size_t size() { return s_cache ? s_cache->entries.size() : 0; }
 

@@ -35,6 +35,20 @@ class Translator {
   virtual const std::wstring& suffix() const = 0;
 };
 
+// A dictionary that holds nothing and reads no language files: skins shown untranslated (tools).
+class EmptyTranslator : public Translator {
+ public:
+  explicit EmptyTranslator(std::wstring suffix = {}) : m_suffix(std::move(suffix)) {}
+  bool load(const std::wstring&) override { return false; }
+  const std::wstring* find(const std::wstring&) const override { return nullptr; }
+  std::size_t size() const override { return 0; }
+  void for_each(const std::function<void(const std::wstring&, const std::wstring&)>&) const override {}
+  const std::wstring& suffix() const override { return m_suffix; }
+
+ private:
+  std::wstring m_suffix;
+};
+
 class SkinHost {
  public:
   virtual ~SkinHost() = default;

@@ -86,6 +86,8 @@ class ImageRef {
   std::optional<std::size_t> parse(std::wstring_view text, const std::wstring& skin_path, double zoom);
 
   const SkinImage* get_image() const { return m_entry.get(); }
+  // The cache key of the picture named, or null for an empty reference.
+  const ImageKey* get_key() const { return m_entry.key(); }
   bool empty() const { return m_entry.empty(); }
   Point size() const { return m_points.p4 - m_points.p1; }
   Point border_size() const;

@@ -27,23 +27,11 @@ bool is_one_of(const std::wstring& key, const auto& list) {
 }
 
 // Lint reads no language and opens no forms.
-class NoLanguage : public skinner::Translator {
- public:
-  bool load(const std::wstring&) override { return false; }
-  const std::wstring* find(const std::wstring&) const override { return nullptr; }
-  std::size_t size() const override { return 0; }
-  void for_each(const std::function<void(const std::wstring&, const std::wstring&)>&) const override {}
-  const std::wstring& suffix() const override { return m_suffix; }
-
- private:
-  std::wstring m_suffix;
-};
-
 class LintHost : public skinner::SkinHost {
  public:
   LintHost(Size screen, bool smartphone) : m_screen(screen), m_smartphone(smartphone) {}
   std::unique_ptr<skinner::Translator> make_translator(const std::wstring&) override {
-    return std::make_unique<NoLanguage>();
+    return std::make_unique<skinner::EmptyTranslator>();
   }
   Size screen_size() const override { return m_screen; }
   Size work_area_size() const override { return default_work_area(m_screen); }

@@ -1,0 +1,135 @@
+// skin-view: the command line, a skin host over the window system, and the two ways of showing.
+#include "tools/skin-view/SkinView.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "platform/text/Text.h"
+#include "platform/window/Headless.h"
+#include "platform/window/Session.h"
+#include "ui/Device.h"
+#include "ui/Form.h"
+#include "ui/Log.h"
+#include "ui/Properties.h"
+#include "ui/SkinHost.h"
+
+namespace skinview {
+
+namespace pw = platform::window;
+
+namespace {
+
+void say(std::wstring_view line) {
+  const std::string octets = platform::text::to_utf8(line);
+  std::fwrite(octets.data(), 1, octets.size(), stderr);
+}
+
+class ViewHost : public skinner::SkinHost {
+ public:
+  std::unique_ptr<skinner::Translator> make_translator(const std::wstring& suffix) override {
+    return std::make_unique<skinner::EmptyTranslator>(suffix);  // shown untranslated
+  }
+  platform::gfx::Size screen_size() const override { return pw::screen_size(); }
+  platform::gfx::Size work_area_size() const override {
+    const auto area = skinner::get_work_area(true);
+    return platform::gfx::Size{area.size.x, area.size.y};
+  }
+  bool is_smartphone() const override { return skinner::is_smartphone(); }
+  void reload_forms(skinner::Properties& handle) override { skinner::reload_forms_of(handle); }
+};
+
+pw::Config config_for(const Options& options) {
+  pw::Config config = options.smartphone ? pw::Config::smartphone() : pw::Config::pocket_pc();
+  if (options.screen) config = config.with_screen(options.screen->width, options.screen->height);
+  return config;
+}
+
+// The skin's form over the running window session; answers the exit status.
+int show(const Options& options, const std::function<int(skinner::Form&)>& present) {
+  ViewHost host;
+  auto properties = skinner::Properties::create(host, options.skin, pw::screen_size());
+  if (!properties || !properties->has_skin()) {
+    say(L"skin-view: cannot use the skin " + options.skin + L"\n");
+    return 1;
+  }
+  skinner::Form form(nullptr, *properties, options.form, nullptr);
+  return present(form);
+}
+
+}  // namespace
+
+std::optional<Options> parse_arguments(const std::vector<std::string>& args, std::string& error) {
+  Options options;
+  std::vector<std::string> positional;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool has_value = i + 1 < args.size();
+    if (a == "--device" || a == "--screen" || a == "--png") {
+      if (!has_value) {
+        error = a + " needs a value";
+        return std::nullopt;
+      }
+      const std::string& value = args[++i];
+      if (a == "--device") {
+        if (value != "pocketpc" && value != "smartphone") {
+          error = "unknown device " + value;
+          return std::nullopt;
+        }
+        options.smartphone = value == "smartphone";
+      } else if (a == "--screen") {
+        options.screen = pw::parse_screen_size(value);
+        if (!options.screen) {
+          error = "screen size must be WxH: " + value;
+          return std::nullopt;
+        }
+      } else {
+        options.png = platform::text::from_utf8(value);
+      }
+    } else if (a.size() > 1 && a[0] == '-') {
+      error = "unknown option " + a;
+      return std::nullopt;
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (positional.size() != 2) {
+    error = "expected SKIN and FORM";
+    return std::nullopt;
+  }
+  options.skin = platform::text::from_utf8(positional[0]);
+  options.form = platform::text::from_utf8(positional[1]);
+  return options;
+}
+
+int run(const Options& options) {
+  skinner::set_log_sink(say);
+  pw::Config config = config_for(options);
+  if (options.png) {
+    // The headless session on a still clock: the snapshot is the same at every run.
+    pw::TestDriver driver(config);
+    return show(options, [&](skinner::Form& form) {
+      form.load();
+      driver.run_until_idle();
+      if (!driver.write_screen_png(std::filesystem::path(platform::text::to_utf8(*options.png)))) {
+        say(L"skin-view: cannot write " + *options.png + L"\n");
+        return 1;
+      }
+      return 0;
+    });
+  }
+  config.backend = pw::BackendKind::sdl;
+  auto backend = pw::Session::create_backend(config);
+  if (!backend) {
+    say(L"skin-view: no display to open a window on (use --png for a snapshot)\n");
+    return 1;
+  }
+  pw::Session session(config, std::move(backend));
+  return show(options, [](skinner::Form& form) {
+    form.show_modal();  // until the window is closed
+    return 0;
+  });
+}
+
+}  // namespace skinview

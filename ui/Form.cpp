@@ -41,7 +41,7 @@ Point centred(Point origin, Point reference, Point size) {
 }  // namespace
 
 Form::Form(Form* parent, Properties& properties, const std::wstring& name, Listener* owner)
-    : FormImplHolder(std::make_unique<FormImpl>(parent, false, true)),
+    : FormImplHolder(std::make_unique<FormImpl>(parent, false, true), *this),
       Container(*this, properties, name, owner),
       m_parent(parent) {
   m_impl->set_form(this);
@@ -50,7 +50,7 @@ Form::Form(Form* parent, Properties& properties, const std::wstring& name, Liste
 
 Form::Form(std::unique_ptr<FormImpl> impl, Form* parent, Properties& properties, const std::wstring& name,
            Listener* owner)
-    : FormImplHolder(std::move(impl)), Container(*this, properties, name, owner), m_parent(parent) {
+    : FormImplHolder(std::move(impl), *this), Container(*this, properties, name, owner), m_parent(parent) {
   m_impl->set_form(this);
   form_list().push_back(this);
 }

@@ -19,16 +19,20 @@
 #include "ui/Container.h"
 #include "ui/Font.h"
 #include "ui/FormWindow.h"
+#include "ui/Menu.h"
 #include "ui/SkinImage.h"
 
 namespace skinner {
 
-// Owns the form's window wrapper: built before the form's container part, destroyed after it.
+// Owns the form's window wrapper and its menu's contributor list: built before the form's
+// container part, destroyed after it (controls leave the menu as they go).
 class FormImplHolder : private liba::Nocopy {
  protected:
-  explicit FormImplHolder(std::unique_ptr<FormImpl> impl) : m_impl(std::move(impl)) {}
+  FormImplHolder(std::unique_ptr<FormImpl> impl, Form& form)
+      : m_impl(std::move(impl)), m_menu_manager(std::make_unique<MenuManager>(form)) {}
   ~FormImplHolder() = default;
   std::unique_ptr<FormImpl> m_impl;
+  std::unique_ptr<MenuManager> m_menu_manager;
 };
 
 class Form : public FormImplHolder, public Container {
@@ -65,6 +69,8 @@ class Form : public FormImplHolder, public Container {
   void register_menu_main(Control& control);
   void unregister_menu_main(Control& control);
   Control* menu_main() const { return m_menu_main; }
+  // The contributors of the form's menu.
+  MenuManager& menu_manager() const { return *m_menu_manager; }
   void update_menu();
   void bring_to_front();
   bool has_window() const;

@@ -21,6 +21,7 @@ namespace gfx = platform::gfx;
 // Records the commands and clicks that bubbled up; fills "menuTools" with two entries.
 class MenuOwner : public OwnerRecorder {
  public:
+  void on_focus_changed() override {}
   void on_menu_popup(skinner::MenuItem* item, std::int32_t) override {
     journal.push_back(L"popup " + item->command);
     if (item->command != L"menuTools") return;
@@ -56,7 +57,7 @@ class ButtonsFormTest : public FormTest {
     skinner::register_button_controls();
   }
   ~ButtonsFormTest() override {
-    form.reset();
+    close_form();
     skinner::set_menu_manager_factory({});
     skinner::register_skin_control_type(L"Button", {});
     skinner::register_skin_control_type(L"ButtonSystem", {});
@@ -65,6 +66,8 @@ class ButtonsFormTest : public FormTest {
   void open(bool with_menu = true) {
     host.screen = {driver.session().config().screen.width, driver.session().config().screen.height};
     host.smartphone = driver.session().config().is_smartphone();
+    const skinner::WorkArea work = skinner::get_work_area(true);
+    host.work_area = {work.size.x, work.size.y};
     properties = skinner::Properties::create(host, (test_skins_dir() / "test.skin").wstring(), host.screen);
     ASSERT_TRUE(properties && properties->has_skin());
     form = std::make_unique<KeyForm>(nullptr, *properties, L"Buttons", &owner);
@@ -75,6 +78,22 @@ class ButtonsFormTest : public FormTest {
     }
     form->load();
     driver.run_until_idle();
+    owner.journal.clear();  // every rebuild lets the sub-menu's owner fill it
+  }
+
+  // The bar is rebuilt after the next window message that is not a paint: a change made outside
+  // the form's messages (as a test makes it) shows after one.
+  void pump() {
+    pw::post_message(form->window(), pw::WM_NULL, 0, 0);
+    driver.run_until_idle();
+  }
+
+  // The code-made controls go first, as in the program's forms.
+  void close_form() {
+    view.reset();
+    tools.reset();
+    menu_main.reset();
+    form.reset();
   }
 
   skinner::ControlButton& button(const wchar_t* name) {

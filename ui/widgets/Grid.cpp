@@ -10,6 +10,12 @@
 
 namespace skinner {
 
+namespace {
+// The grid as its selection strategy, so calls dispatch to the strategy the grid class joined.
+GridSelectionStrategy& strategy_of(ControlGrid& grid) { return grid; }
+}  // namespace
+
+
 // --- scroll axis
 
 bool GridScroll::set_position(std::int32_t p) {
@@ -140,7 +146,7 @@ bool ControlGrid::on_key_down(KeyCode key) {
     return m_inner->on_key_down(key);
   }
   if (key == key::apps) return true;
-  if (!GridSelectionStrategy::on_key_down(key)) return false;
+  if (!strategy_key_down(key)) return false;
   invalidate();
   return true;
 }
@@ -395,7 +401,7 @@ void ControlGrid::Painter::on_pointer_down(Point p, bool double_click) {
     return;
   }
   m_press_area = hit.area;
-  if (hit.area == rows_area) m_grid->GridSelectionStrategy::on_pointer_down(hit.column, hit.row, hit.offset, p, this);
+  if (hit.area == rows_area) strategy_of(*m_grid).on_pointer_down(hit.column, hit.row, hit.offset, p, this);
 }
 
 void ControlGrid::Painter::on_pointer_up(Point p, bool double_click) {
@@ -405,7 +411,7 @@ void ControlGrid::Painter::on_pointer_up(Point p, bool double_click) {
   if (pressed == header_area && hit.area == header_area) {
     m_grid->header_clicked(HeaderInfo{hit.column, hit.offset, p, double_click});
   } else if (pressed == rows_area) {
-    m_grid->GridSelectionStrategy::on_pointer_up(hit.column, hit.row, hit.offset, p, this);
+    strategy_of(*m_grid).on_pointer_up(hit.column, hit.row, hit.offset, p, this);
     if (hit.area == rows_area) m_grid->item_clicked(CellInfo{hit.column, hit.row, hit.offset, p, double_click});
   }
 }
@@ -415,14 +421,14 @@ void ControlGrid::Painter::on_context_down(Point p, bool) {
   if (hit.column == 0 && hit.offset.x < m_grid->expander_width(hit.row)) return;
   if (hit.area != rows_area) return;
   m_context_pressed = true;
-  m_grid->GridSelectionStrategy::on_context_down(hit.column, hit.row, this);
+  strategy_of(*m_grid).on_context_down(hit.column, hit.row, this);
 }
 
 void ControlGrid::Painter::on_context_up(Point p, bool double_click) {
   if (!m_context_pressed) return;
   m_context_pressed = false;
   const Hit hit = hit_at(p);
-  m_grid->GridSelectionStrategy::on_context_up(hit.column, hit.row, this);
+  strategy_of(*m_grid).on_context_up(hit.column, hit.row, this);
   if (hit.area == header_area)
     m_grid->header_context(HeaderInfo{hit.column, hit.offset, p, double_click});
   else if (hit.area == rows_area)

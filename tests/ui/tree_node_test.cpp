@@ -21,13 +21,13 @@ struct RowReport {
 
 class RecordingRows : public TreeRows {
  public:
-  void on_rows_inserted(std::int32_t after_row, std::int32_t count) override {
+  void tree_rows_inserted(std::int32_t after_row, std::int32_t count) override {
     reports.push_back({true, after_row, count});
   }
-  void on_rows_removed(std::int32_t after_row, std::int32_t count) override {
+  void tree_rows_removed(std::int32_t after_row, std::int32_t count) override {
     reports.push_back({false, after_row, count});
   }
-  void repaint_rows() override { ++repaints; }
+  void tree_repaint() override { ++repaints; }
 
   std::vector<RowReport> reports;
   int repaints = 0;

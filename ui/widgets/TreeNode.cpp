@@ -70,14 +70,14 @@ void TreeNode::set_expanded(bool flag) {
   const std::int32_t r = row();
   if (r != -1 && m_tree != nullptr) {
     if (flag) {
-      m_tree->on_rows_inserted(r, m_count);
+      m_tree->tree_rows_inserted(r, m_count);
     } else {
-      m_tree->on_rows_removed(r, m_count);
+      m_tree->tree_rows_removed(r, m_count);
     }
   }
   m_expanded = flag;
   if (m_tree != nullptr) {
-    m_tree->repaint_rows();
+    m_tree->tree_repaint();
   }
 }
 

@@ -27,9 +27,9 @@ class Canvas;
 // row changes to its grid's selection strategy).
 class TreeRows {
  public:
-  virtual void on_rows_inserted(std::int32_t after_row, std::int32_t count) = 0;
-  virtual void on_rows_removed(std::int32_t after_row, std::int32_t count) = 0;
-  virtual void repaint_rows() = 0;
+  virtual void tree_rows_inserted(std::int32_t after_row, std::int32_t count) = 0;
+  virtual void tree_rows_removed(std::int32_t after_row, std::int32_t count) = 0;
+  virtual void tree_repaint() = 0;
 
  protected:
   ~TreeRows() = default;

@@ -164,6 +164,10 @@ void ControlGrid::set_top_row(std::int32_t row) {
   if (m_vertical.set_position(row)) invalidate();
 }
 
+void ControlGrid::set_horizontal_position(std::int32_t x) {
+  if (m_horizontal.set_position(x)) invalidate();
+}
+
 bool ControlGrid::set_bounds(Point position, Point size) {
   const bool changed = Control::set_bounds(position, size);
   layout();

@@ -141,6 +141,8 @@ class ControlGrid : public Control, public virtual GridSelectionStrategy {
   // Moves the top row (limited to the rows) and repaints when it changed.
   void set_top_row(std::int32_t row);
   std::int32_t get_horizontal_position() const { return m_horizontal.position(); }
+  // Moves the horizontal position (limited to the columns) and repaints when it changed.
+  void set_horizontal_position(std::int32_t x);
   const GridScroll& vertical_scroll() const { return m_vertical; }
   const GridScroll& horizontal_scroll() const { return m_horizontal; }
   const Look& item_look(bool selected, bool highlighted) const;

@@ -154,6 +154,8 @@ class ControlGrid : public Control, public virtual GridSelectionStrategy {
 
  private:
   void layout();
+  GridSelectionStrategy& strategy() { return *this; }
+  const GridSelectionStrategy& strategy() const { return *this; }
   const ImageRef& frame() const;
 
   ImageRef m_frame_normal;

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "ui/Canvas.h"
-#include "ui/FatalReport.h"
+#include "base/Log.h"
 #include "ui/Form.h"
 
 namespace skinner {
@@ -282,7 +282,7 @@ void ControlGrid::start_inplace_edit(Control* editor, std::int32_t column, std::
   end_inplace_edit(true);
   if (!editor) return;
   if (&editor->owner() != m_inner.get())
-    fatal_report(L"ControlGrid::start_inplace_edit", L"inplace_control->get_container() != get_panel_container()");
+    gluck(L"ControlGrid::start_inplace_edit", L"inplace_control->get_container() != get_panel_container()");
   m_editor = editor;
   m_editor_column = column;
   m_editor_row = row;

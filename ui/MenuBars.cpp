@@ -6,7 +6,7 @@
 
 #include "base/Path.h"
 #include "ui/Device.h"
-#include "ui/FatalReport.h"
+#include "base/Log.h"
 #include "ui/Form.h"
 #include "ui/Log.h"
 #include "ui/SkinImage.h"
@@ -73,7 +73,7 @@ void MenuManagerImplPocket::build(Form& form) {
   if (m_bar || !pw::is_visible(form.window())) return;
   if (m_resource_id == 0) {
     std::vector<int>& pool = id_pool(m_soft_keys);
-    if (pool.empty()) fatal_report(L"ControlMenuMainImpl", L"Add more tolbar ids to the resource file! :)");
+    if (pool.empty()) gluck(L"ControlMenuMainImpl", L"Add more tolbar ids to the resource file! :)");
     m_resource_id = pool.back();
     pool.pop_back();
   }

@@ -33,10 +33,6 @@ const char* const tree_skin = R"(
 class SingleRowTree : public skinner::ControlTreeGeneric<TreeNode>, public skinner::GridSelectionStrategySingleRow {
  public:
   using ControlTreeGeneric::ControlTreeGeneric;
-  bool on_key_down(skinner::KeyCode key) override { return ControlGrid::on_key_down(key); }
-
- protected:
-  bool strategy_key_down(skinner::KeyCode key) override { return GridSelectionStrategySingleRow::on_key_down(key); }
 };
 
 class TreeTest : public FormTest {

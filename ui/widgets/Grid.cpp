@@ -5,16 +5,10 @@
 #include <algorithm>
 
 #include "ui/Canvas.h"
-#include "ui/FatalReport.h"
+#include "base/Log.h"
 #include "ui/Form.h"
 
 namespace skinner {
-
-namespace {
-// The grid as its selection strategy, so calls dispatch to the strategy the grid class joined.
-GridSelectionStrategy& strategy_of(ControlGrid& grid) { return grid; }
-}  // namespace
-
 
 // --- scroll axis
 
@@ -47,10 +41,10 @@ bool GridScroll::set_page(std::int32_t page) {
 
 ControlGrid::ControlGrid(Container& owner, const std::wstring& name, Kind kind)
     : Control(owner, name, kind),
-      m_inner(std::make_unique<Container>(owner.form(), owner.properties(), name, this)),
+      m_inner(std::make_unique<Container>(owner.form(), owner.properties(), owner.name(), this)),
       m_painter(std::make_unique<Painter>(*this)) {
-  // The inner container holds only the painter and an editor; it is active so that an editor
-  // focused in it hears of its focus.
+  // The inner container holds only the painter and an editor, which read their skin values where
+  // the grid's owner reads its own; it is active so that an editor focused in it hears of its focus.
   m_inner->set_active(true);
 }
 
@@ -146,7 +140,7 @@ bool ControlGrid::on_key_down(KeyCode key) {
     return m_inner->on_key_down(key);
   }
   if (key == key::apps) return true;
-  if (!strategy_key_down(key)) return false;
+  if (!strategy().selection_key_down(key)) return false;
   invalidate();
   return true;
 }
@@ -292,7 +286,7 @@ void ControlGrid::start_inplace_edit(Control* editor, std::int32_t column, std::
   end_inplace_edit(true);
   if (!editor) return;
   if (&editor->owner() != m_inner.get())
-    fatal_report(L"ControlGrid::start_inplace_edit", L"inplace_control->get_container() != get_panel_container()");
+    gluck(L"ControlGrid::start_inplace_edit", L"inplace_control->get_container() != get_panel_container()");
   m_editor = editor;
   m_editor_column = column;
   m_editor_row = row;
@@ -331,7 +325,7 @@ ControlGrid::Painter::Hit ControlGrid::Painter::hit_at(Point p) const {
     hit.column = static_cast<std::int32_t>(it - offsets.begin()) - 1;
     hit.offset.x = static_cast<std::int32_t>(x - offsets[static_cast<std::size_t>(hit.column)]);
   }
-  const std::int32_t rows = g.row_count();
+  const std::int32_t rows = g.strategy().row_count();
   const std::int32_t h = g.row_height(0);
   const std::int32_t hh = g.header_height();
   const std::int32_t y = p.y - position().y;
@@ -368,12 +362,12 @@ void ControlGrid::Painter::paint(Canvas& canvas, Point, Point) {
                         Point{offsets[c + 1] - offsets[c], hh});
   }
   if (h > 0) {
-    const std::int32_t rows = g.row_count();
+    const std::int32_t rows = g.strategy().row_count();
     for (std::int32_t row = g.get_top_row(), y = hh; row < rows && y < size().y; ++row, y += h) {
       for (std::int32_t i = 0; i < columns; ++i) {
         const auto c = static_cast<std::size_t>(i);
         g.paint_cell(i, row, canvas, Point{position().x + offsets[c] - hx, position().y + y},
-                     Point{offsets[c + 1] - offsets[c], h}, g.is_selected(i, row), g.is_highlighted(i, row));
+                     Point{offsets[c + 1] - offsets[c], h}, g.strategy().is_selected(i, row), g.strategy().is_highlighted(i, row));
       }
     }
   }
@@ -392,7 +386,7 @@ void ControlGrid::Painter::on_pointer_move(Point p) {
   set_highlight_at(p);
   if (m_press_area == rows_area) {
     const Hit hit = hit_at(p);
-    m_grid->on_pointer_drag(hit.column, hit.row, hit.offset, p, this);
+    m_grid->strategy().on_pointer_drag(hit.column, hit.row, hit.offset, p, this);
   }
 }
 
@@ -405,7 +399,7 @@ void ControlGrid::Painter::on_pointer_down(Point p, bool double_click) {
     return;
   }
   m_press_area = hit.area;
-  if (hit.area == rows_area) strategy_of(*m_grid).on_pointer_down(hit.column, hit.row, hit.offset, p, this);
+  if (hit.area == rows_area) m_grid->strategy().on_pointer_down(hit.column, hit.row, hit.offset, p, this);
 }
 
 void ControlGrid::Painter::on_pointer_up(Point p, bool double_click) {
@@ -415,7 +409,7 @@ void ControlGrid::Painter::on_pointer_up(Point p, bool double_click) {
   if (pressed == header_area && hit.area == header_area) {
     m_grid->header_clicked(HeaderInfo{hit.column, hit.offset, p, double_click});
   } else if (pressed == rows_area) {
-    strategy_of(*m_grid).on_pointer_up(hit.column, hit.row, hit.offset, p, this);
+    m_grid->strategy().on_pointer_up(hit.column, hit.row, hit.offset, p, this);
     if (hit.area == rows_area) m_grid->item_clicked(CellInfo{hit.column, hit.row, hit.offset, p, double_click});
   }
 }
@@ -425,14 +419,14 @@ void ControlGrid::Painter::on_context_down(Point p, bool) {
   if (hit.column == 0 && hit.offset.x < m_grid->expander_width(hit.row)) return;
   if (hit.area != rows_area) return;
   m_context_pressed = true;
-  strategy_of(*m_grid).on_context_down(hit.column, hit.row, this);
+  m_grid->strategy().on_context_down(hit.column, hit.row, this);
 }
 
 void ControlGrid::Painter::on_context_up(Point p, bool double_click) {
   if (!m_context_pressed) return;
   m_context_pressed = false;
   const Hit hit = hit_at(p);
-  strategy_of(*m_grid).on_context_up(hit.column, hit.row, this);
+  m_grid->strategy().on_context_up(hit.column, hit.row, this);
   if (hit.area == header_area)
     m_grid->header_context(HeaderInfo{hit.column, hit.offset, p, double_click});
   else if (hit.area == rows_area)

@@ -154,14 +154,10 @@ class ControlGrid : public Control, public virtual GridSelectionStrategy {
   // Lays the grid out again in its current rectangle (after rows or columns changed).
   void relayout();
 
- protected:
-  // The selection strategy's key handling. The grid's on_key_down overrides the strategy's of the
-  // same name, so each class that joins a strategy to the grid answers this with that strategy's
-  // on_key_down, and its own on_key_down with the grid's.
-  virtual bool strategy_key_down(KeyCode key) = 0;
-
  private:
   void layout();
+  GridSelectionStrategy& strategy() { return *this; }
+  const GridSelectionStrategy& strategy() const { return *this; }
   const ImageRef& frame() const;
 
   ImageRef m_frame_normal;

@@ -39,7 +39,7 @@ void GridSelectionStrategySingleRow::on_pointer_drag(std::int32_t, std::int32_t 
 void GridSelectionStrategySingleRow::on_context_down(std::int32_t, std::int32_t row, Control*) { select_if_row(row); }
 
 void GridSelectionStrategySingleRow::on_rows_inserted(std::int32_t after, std::int32_t count) {
-  if (m_selected > after && count != 0) set_selected(m_selected + count);
+  if (m_selected >= 0 && m_selected > after && count != 0) set_selected(m_selected + count);
 }
 
 void GridSelectionStrategySingleRow::on_rows_removed(std::int32_t after, std::int32_t count) {
@@ -49,7 +49,7 @@ void GridSelectionStrategySingleRow::on_rows_removed(std::int32_t after, std::in
     set_selected(-1);
 }
 
-bool GridSelectionStrategySingleRow::on_key_down(KeyCode key) {
+bool GridSelectionStrategySingleRow::selection_key_down(KeyCode key) {
   const std::int32_t rows = row_count();
   if (rows == 0) return false;
   std::int32_t row = m_selected;
@@ -109,7 +109,7 @@ void GridSelectionStrategySingleColumn::on_context_down(std::int32_t column, std
   select_if_column(column);
 }
 
-bool GridSelectionStrategySingleColumn::on_key_down(KeyCode key) {
+bool GridSelectionStrategySingleColumn::selection_key_down(KeyCode key) {
   const std::int32_t columns = column_count();
   if (columns == 0) return false;
   const std::int32_t c = m_selected;
@@ -167,7 +167,7 @@ void GridSelectionStrategySingleCell::on_context_down(std::int32_t column, std::
   select_if_cell(column, row);
 }
 
-bool GridSelectionStrategySingleCell::on_key_down(KeyCode key) {
+bool GridSelectionStrategySingleCell::selection_key_down(KeyCode key) {
   const std::int32_t columns = column_count();
   const std::int32_t rows = row_count();
   if (columns == 0 || rows == 0) return false;

@@ -40,7 +40,9 @@ class GridSelectionStrategy {
   virtual bool is_highlighted(std::int32_t column, std::int32_t row) const = 0;
   virtual std::int32_t get_highlighted_column() const = 0;
   virtual std::int32_t get_highlighted_row() const = 0;
-  virtual bool on_key_down(KeyCode key) = 0;
+  // A key the grid passes on; false when not handled. (Named apart from the control's on_key_down,
+  // which the grid, a control and a strategy at once, overrides itself.)
+  virtual bool selection_key_down(KeyCode key) = 0;
 
   // Answered by the owner (the grid).
   virtual void notify_selection_changed() = 0;
@@ -72,7 +74,7 @@ class GridSelectionStrategySingleRow : public GridSelectionStrategyWithHighlight
   void on_rows_inserted(std::int32_t after, std::int32_t count) override;
   void on_rows_removed(std::int32_t after, std::int32_t count) override;
   bool is_highlighted(std::int32_t column, std::int32_t row) const override;
-  bool on_key_down(KeyCode key) override;
+  bool selection_key_down(KeyCode key) override;
 
   // Announces the selection when it changed.
   void set_selected(std::int32_t row);
@@ -92,7 +94,7 @@ class GridSelectionStrategySingleColumn : public GridSelectionStrategyWithHighli
   void on_context_down(std::int32_t column, std::int32_t row, Control* source) override;
   void on_context_up(std::int32_t, std::int32_t, Control*) override {}
   bool is_highlighted(std::int32_t column, std::int32_t row) const override;
-  bool on_key_down(KeyCode key) override;
+  bool selection_key_down(KeyCode key) override;
 
   void set_selected(std::int32_t column);
   std::int32_t get_selected() const { return m_selected; }
@@ -111,7 +113,7 @@ class GridSelectionStrategySingleCell : public GridSelectionStrategyWithHighligh
   void on_context_down(std::int32_t column, std::int32_t row, Control* source) override;
   void on_context_up(std::int32_t, std::int32_t, Control*) override {}
   bool is_highlighted(std::int32_t column, std::int32_t row) const override;
-  bool on_key_down(KeyCode key) override;
+  bool selection_key_down(KeyCode key) override;
 
   // Announces the selection when either coordinate changed.
   void set_selected(std::int32_t column, std::int32_t row);

@@ -48,10 +48,6 @@ class ControlListStringSelectionStrategySingleRow : public ControlListString,
  public:
   using ControlListString::ControlListString;
 
-  bool on_key_down(KeyCode key) override { return ControlGrid::on_key_down(key); }
-
- protected:
-  bool strategy_key_down(KeyCode key) override { return GridSelectionStrategySingleRow::on_key_down(key); }
 };
 
 class List : public ControlGrid, public GridSelectionStrategySingleRow {
@@ -66,12 +62,8 @@ class List : public ControlGrid, public GridSelectionStrategySingleRow {
   std::int32_t column_count() const override { return m_delegate->column_count(); }
   // The combo box hears the new selection first, then the grid reports it.
   void notify_selection_changed() override;
-  bool on_key_down(KeyCode key) override { return ControlGrid::on_key_down(key); }
 
   std::int32_t indent() const { return m_indent; }
-
- protected:
-  bool strategy_key_down(KeyCode key) override { return GridSelectionStrategySingleRow::on_key_down(key); }
 
  private:
   ControlComboBoxGenericInterface* m_delegate;

@@ -59,12 +59,8 @@ class ControlTab : public ControlTabBase, public MenuManager::Item {
                     bool highlighted) override;
     // A newly selected column shows its page.
     void notify_selection_changed() override;
-    bool on_key_down(KeyCode key) override { return ControlGrid::on_key_down(key); }
 
     std::vector<std::int32_t> widths;
-
-   protected:
-    bool strategy_key_down(KeyCode key) override { return GridSelectionStrategySingleColumn::on_key_down(key); }
 
    private:
     ControlTab* m_tab;

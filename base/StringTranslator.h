@@ -55,6 +55,11 @@ class StringTranslator {
   // The text stored for `key` (an entry with an empty value gives the empty text), or `fallback`.
   std::wstring translate(const std::wstring& key, const std::wstring& fallback) const;
 
+  // The dictionary in key order (the skin's translation pass walks it) and the suffix given at
+  // construction.
+  const std::map<std::wstring, std::wstring>& entries() const { return m_dictionary; }
+  const std::wstring& suffix() const { return m_suffix; }
+
  private:
   std::map<std::wstring, std::wstring> m_dictionary;
   std::wstring m_suffix;

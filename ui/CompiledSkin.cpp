@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/text/Text.h"
-#include "ui/FatalReport.h"
+#include "base/Log.h"
 
 namespace skinner {
 
@@ -407,7 +407,7 @@ bool CompiledSkin::header_is_valid(const std::uint8_t* bytes, std::size_t size) 
 template <class T>
 T CompiledSkin::read(Offset at) const {
   if (at == 0 || static_cast<std::size_t>(at) + sizeof(T) > m_bytes.size() || at % 4 != 0)
-    fatal_report(L"CompiledSkin::read", L"offset " + std::to_wstring(at) + L" outside the checked skin");
+    gluck(L"CompiledSkin::read", L"offset " + std::to_wstring(at) + L" outside the checked skin");
   return copy_out<T>(m_bytes, at);
 }
 
@@ -464,7 +464,7 @@ std::int32_t CompiledSkin::control_count(Offset form) const { return read<FormNo
 
 Offset CompiledSkin::control_at(Offset form, std::int32_t index) const {
   if (index < 0 || index >= control_count(form))
-    fatal_report(L"CompiledSkin::control_at", L"control index " + std::to_wstring(index) + L" out of range");
+    gluck(L"CompiledSkin::control_at", L"control index " + std::to_wstring(index) + L" out of range");
   return static_cast<Offset>(form + sizeof(FormNode) + sizeof(ControlNode) * static_cast<std::size_t>(index));
 }
 
@@ -489,7 +489,7 @@ std::wstring CompiledSkin::text(Offset node) const {
   const std::int32_t length = text_length(node);
   const std::size_t start = static_cast<std::size_t>(node) + sizeof(TextValue);
   if (length < 0 || start + 2 * static_cast<std::size_t>(length) > m_bytes.size())
-    fatal_report(L"CompiledSkin::text", L"text at offset " + std::to_wstring(node) + L" outside the checked skin");
+    gluck(L"CompiledSkin::text", L"text at offset " + std::to_wstring(node) + L" outside the checked skin");
   return decode_units(m_bytes.data() + start, static_cast<std::size_t>(length));
 }
 

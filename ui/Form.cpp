@@ -151,10 +151,9 @@ void Form::load() {
   m_loading = false;
   update_position();
   invalidate_rect(Point{}, window_size());
-  if (MenuManagerImpl* menu = m_impl->menu_manager()) {
-    menu->invalidate();
-    menu->update(*this);
-  }
+  // Only a form with a menu bar marker has a bar to rebuild; it is rebuilt at once.
+  m_menu_manager->update();
+  if (MenuManagerImpl* menu = m_impl->menu_manager(); menu && m_menu_main) menu->update(*this);
 }
 
 void Form::update_position() {

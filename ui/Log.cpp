@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "base/Log.h"
+
 namespace skinner {
 namespace {
 LogSink& sink() {
@@ -12,6 +14,7 @@ LogSink& sink() {
 
 void write_log(std::wstring_view line) {
   if (sink()) sink()(line);
+  else get_log() << line;
 }
 
 LogSink set_log_sink(LogSink s) { return std::exchange(sink(), std::move(s)); }

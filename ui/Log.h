@@ -1,6 +1,5 @@
-// The one place where the drawing code writes log lines. The program-wide log of the foundation
-// library is not available to this folder yet; until it is, lines go to the sink installed here
-// (the program installs the log, tests a recorder), and switching over changes only Log.cpp.
+// The one place where the UI framework writes log lines: the program-wide log, unless a sink is
+// installed here (tests install a recorder).
 #pragma once
 
 #include <functional>
@@ -12,7 +11,7 @@ using LogSink = std::function<void(std::wstring_view line)>;
 
 // Writes one line as given (the callers compose it, newline included).
 void write_log(std::wstring_view line);
-// Installs `sink` (empty: lines are dropped) and returns the previous one.
+// Installs `sink` (empty: lines go to the program log) and returns the previous one.
 LogSink set_log_sink(LogSink sink);
 
 }  // namespace skinner

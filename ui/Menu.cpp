@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "ui/FatalReport.h"
+#include "base/Log.h"
 #include "ui/Form.h"
 #include "ui/Properties.h"
 
@@ -12,13 +12,13 @@ namespace skinner {
 
 MenuItem& VBCollection::operator[](std::ptrdiff_t pos) {
   if (pos < 0 || pos >= static_cast<std::ptrdiff_t>(m_items.size()))
-    fatal_report(L"VBCollection::operator[]", L"pos is invalid");
+    gluck(L"VBCollection::operator[]", L"pos is invalid");
   return m_items[static_cast<std::size_t>(pos)];
 }
 
 const MenuItem& VBCollection::operator[](std::ptrdiff_t pos) const {
   if (pos < 0 || pos >= static_cast<std::ptrdiff_t>(m_items.size()))
-    fatal_report(L"VBCollection::operator[]", L"pos is invalid");
+    gluck(L"VBCollection::operator[]", L"pos is invalid");
   return m_items[static_cast<std::size_t>(pos)];
 }
 

@@ -6,7 +6,7 @@
 
 #include "base/Path.h"
 #include "ui/Device.h"
-#include "ui/FatalReport.h"
+#include "base/Log.h"
 #include "ui/Form.h"
 #include "ui/Log.h"
 #include "ui/SkinImage.h"
@@ -59,11 +59,6 @@ MenuManagerImplPocket::~MenuManagerImplPocket() {
   }
 }
 
-void MenuManagerImplPocket::show(bool flag) {
-  if (flag) m_dirty = true;
-  if (m_bar) pw::bar_show(m_bar, flag);
-}
-
 void MenuManagerImplPocket::resize_command_tables(std::size_t count) {
   m_names.resize(count);
   m_targets.resize(count, nullptr);
@@ -73,7 +68,7 @@ void MenuManagerImplPocket::build(Form& form) {
   if (m_bar || !pw::is_visible(form.window())) return;
   if (m_resource_id == 0) {
     std::vector<int>& pool = id_pool(m_soft_keys);
-    if (pool.empty()) fatal_report(L"ControlMenuMainImpl", L"Add more tolbar ids to the resource file! :)");
+    if (pool.empty()) gluck(L"ControlMenuMainImpl", L"Add more tolbar ids to the resource file! :)");
     m_resource_id = pool.back();
     pool.pop_back();
   }
@@ -218,11 +213,6 @@ void MenuManagerImplPocket::on_init_menu_popup(Form& form, WParam wparam, LParam
 
 MenuManagerImplSmartphone::~MenuManagerImplSmartphone() {
   if (m_bar) pw::destroy_menu_bar(m_bar);
-}
-
-void MenuManagerImplSmartphone::show(bool flag) {
-  if (flag) m_dirty = true;
-  if (m_bar) pw::bar_show(m_bar, flag);
 }
 
 void MenuManagerImplSmartphone::build(Form& form) {

@@ -1,21 +1,22 @@
 #include "ui/PictureFiles.h"
 
+#include <algorithm>
 #include <cwctype>
 #include <system_error>
 
 #include "base/File.h"
 #include "base/Path.h"
+#include "base/ZipFile.h"
 #include "platform/text/Text.h"
 
 namespace skinner {
 namespace fs = std::filesystem;
 
 std::optional<Bytes> read_archive_entry(const std::wstring& skin_path, const std::wstring& name) {
-  // NOTE: stored zip archives are read by the foundation library's zip reader, which is not built
-  // yet; until it is, no skin file counts as an archive and every picture comes from the folder.
-  (void)skin_path;
-  (void)name;
-  return std::nullopt;
+  liba::ZipFile archive(skin_path);
+  if (!archive.find(name)) return std::nullopt;
+  std::string why;
+  return read_stream_bytes(archive, max_picture_file_bytes, why);
 }
 
 fs::path picture_folder(const std::wstring& skin_path) {
@@ -119,13 +120,17 @@ std::optional<Bytes> read_file_bytes(const fs::path& path, std::uintmax_t limit,
     why = "cannot open the file";
     return std::nullopt;
   }
-  const std::uint64_t size = file.size();
+  return read_stream_bytes(file, limit, why);
+}
+
+std::optional<Bytes> read_stream_bytes(liba::StreamReader& stream, std::uintmax_t limit, std::string& why) {
+  const std::uint64_t size = stream.size() - std::min(stream.size(), stream.tell());
   if (size > limit) {
     why = "file too large";
     return std::nullopt;
   }
   Bytes bytes(static_cast<std::size_t>(size));
-  if (file.read(bytes.data(), bytes.size()) != bytes.size() || file.has_error()) {
+  if (stream.read(bytes.data(), bytes.size()) != bytes.size() || stream.has_error()) {
     why = "cannot read the file";
     return std::nullopt;
   }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Stream.h"
+
 namespace skinner {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -32,5 +34,7 @@ std::optional<std::filesystem::path> find_in_folder(const std::filesystem::path&
 
 // The bytes of a file, or nothing when it cannot be read or is larger than the limit.
 std::optional<Bytes> read_file_bytes(const std::filesystem::path& path, std::uintmax_t limit, std::string& why);
+// The same for the rest of a stream (a file or an archive entry) from where it stands.
+std::optional<Bytes> read_stream_bytes(liba::StreamReader& stream, std::uintmax_t limit, std::string& why);
 
 }  // namespace skinner

@@ -1,6 +1,6 @@
 #include "ui/Properties.h"
 
-#include "ui/FatalReport.h"
+#include "base/Log.h"
 #include "ui/Log.h"
 #include "ui/Point.h"
 #include "ui/SkinFile.h"
@@ -61,7 +61,7 @@ std::wstring PropertiesImpl::skin_name() const { return m_image ? m_image->name(
 
 Offset PropertiesImpl::find_or_fatal(Offset root, std::wstring_view name) const {
   const Offset found = m_image ? m_image->find(root, NameKey(name)) : 0;
-  if (found == 0) fatal_report(L"find_in_tree_with_exception", name);
+  if (found == 0) gluck(L"find_in_tree_with_exception", name);
   return found;
 }
 
@@ -74,7 +74,7 @@ Offset PropertiesImpl::chained_find(Offset start, const NameKey& key, ValueType 
 
 Offset PropertiesImpl::variant(std::wstring_view form) const {
   const Offset chosen = choose_variant(form);
-  if (chosen == 0) fatal_report(L"find_in_tree_with_exception2", form);
+  if (chosen == 0) gluck(L"find_in_tree_with_exception2", form);
   return chosen;
 }
 
@@ -135,7 +135,7 @@ std::wstring PropertiesImpl::text_of(Offset value) const {
   // Only the translation pass writes negative lengths, each naming an entry it appended.
   const auto entry = static_cast<std::size_t>(-static_cast<std::int64_t>(length));
   if (entry >= m_table.size())
-    fatal_report(L"PropertiesImpl::text_of", L"translation " + std::to_wstring(entry) + L" out of range");
+    gluck(L"PropertiesImpl::text_of", L"translation " + std::to_wstring(entry) + L" out of range");
   return m_table[entry];
 }
 

@@ -17,9 +17,9 @@
 
 #include "platform/graphics/Geometry.h"
 #include "ui/Color.h"
+#include "ui/CompiledSkin.h"
 #include "ui/Cursor.h"
 #include "ui/Font.h"
-#include "ui/CompiledSkin.h"
 #include "ui/SkinHost.h"
 #include "ui/SkinImage.h"
 

@@ -73,6 +73,10 @@ TEST(SkinView, SnapshotsOfTheTestSkinsFormsMatchTheirGoldens) {
       {"Main", {"--screen", "320x240"}, "main-landscape.png"},
       {"SettingsForm", {}, "settings-pocketpc.png"},
       {"PageAbout", {"--device", "smartphone", "--screen", "240x320"}, "about-smartphone.png"},
+      // Every kind of button with a menu bar: on a Pocket PC the OK button is the left soft key and
+      // Cancel joins the right key's menu; on a Smartphone the plain buttons join that menu too.
+      {"Buttons", {}, "buttons-pocketpc.png"},
+      {"Buttons", {"--device", "smartphone", "--screen", "240x320"}, "buttons-smartphone.png"},
   };
   TempDir dir;
   const std::string skin = (test_skins_dir() / "test.skin").string();

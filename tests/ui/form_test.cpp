@@ -504,13 +504,16 @@ TEST_F(FormsTest, TheWindowPassesMenuMessagesToItsManagerAndUpdatesItAfterMessag
   auto form = make(nullptr, L"Main");
   skinner::set_menu_manager_factory({});
   EXPECT_EQ(made, (std::vector<skinner::MenuStyle>{skinner::MenuStyle::pocket_soft_keys}));
-  EXPECT_EQ(menu, (Journal{L"invalidate", L"update"}));  // the load rebuilds the menu
+  EXPECT_EQ(menu, Journal{});  // no menu-bar control: the load has no bar to rebuild
   menu.clear();
   driver.run_until_idle();
   pw::send_message(form->window(), pw::WM_COMMAND, 5, 0);
   EXPECT_EQ(menu, (Journal{L"command 5"}));  // no menu-bar control: no update
   Probe bar(*form, L"", nullptr, skinner::Control::without_kind);
   form->register_menu_main(bar);
+  menu.clear();
+  form->load();
+  EXPECT_EQ(menu, (Journal{L"invalidate", L"update"}));  // the load rebuilds the menu at once
   menu.clear();
   pw::send_message(form->window(), pw::WM_INITMENUPOPUP, 7, 0);
   pw::send_message(form->window(), pw::WM_HOTKEY, 8, 0);

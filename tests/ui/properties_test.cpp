@@ -1,5 +1,6 @@
 // Property lookup on compiled skins: inheritance through kinds, scaled sizes, the choice of a
 // form variant for the screen, translation by the loaded language, and the scale choice.
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -7,7 +8,10 @@
 
 #include "tests/support/SkinFakes.h"
 #include "tests/support/SkinSources.h"
+#include "tests/support/TempDir.h"
 #include "tools/skinc/SkinCompile.h"
+#include "tools/skinc/StoredZip.h"
+#include "ui/LanguageTranslator.h"
 #include "ui/Properties.h"
 #include "ui/SkinFile.h"
 #include "ui/SkinScale.h"
@@ -405,6 +409,81 @@ TEST(SkinFile, LoadsAFileAndKeepsTheSkinWhenAnotherFails) {
   EXPECT_FALSE(absent->has_skin());
 }
 
+TEST(SkinFile, AFileLargerThanASkinMayBeIsNotRead) {
+  montaro::testing::TempDir dir;
+  const std::filesystem::path huge = dir / "huge.skin";
+  std::ofstream(huge, std::ios::binary).put('x');
+  std::filesystem::resize_file(huge, static_cast<std::uintmax_t>(skinner::max_skin_size) + 4);  // sparse
+  FakeSkinHost host;
+  const auto skin = Properties::create(host, huge.wstring(), {240, 320});
+  EXPECT_FALSE(skin->has_skin());
+  EXPECT_EQ(host.lines_starting(L"Error: skin [" + huge.wstring() + L"] failed to load\n").size(), 1u);
+}
+
+void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(SkinFile, AZippedSkinBringsItsPictures) {
+  // Alone in a folder, so that its pictures can come only from the archive.
+  montaro::testing::TempDir dir;
+  const std::filesystem::path zipped = dir / "outdoor.skin";
+  std::filesystem::copy_file(montaro::testing::test_skins_dir() / "test-zip.skin", zipped);
+  FakeSkinHost host;
+  const auto skin = Properties::create(host, zipped.wstring(), {240, 320});
+  ASSERT_TRUE(skin->has_skin());
+  EXPECT_EQ(skin->get_string(L"", L"Main", L"Main", L"Which", L""), L"portrait");
+  const skinner::ImageRef check = skin->get_image(L"CheckBox", L"", L"", L"CheckedNormal", {});
+  ASSERT_NE(check.get_image(), nullptr);
+  EXPECT_TRUE(check.get_image()->is_loaded());
+  EXPECT_TRUE(skinner::skin_file_matches(zipped.wstring(), L"MontaroTest", {640, 480}));
+}
+
+TEST(SkinFile, TheFirstEntryWithTheExtensionSkinIsTheImage) {
+  const std::vector<std::uint8_t> image = compile_skin(R"(<skin name="Z"><form name="F"/></skin>)");
+  struct Case {
+    const char* what;
+    std::vector<skinc::ZipEntry> entries;
+    bool first_compressed;  // its two sizes differ, as in an entry that is not stored
+    bool loads;
+  } cases[] = {
+      {"a text file, then the skin in capitals", {{"readme.txt", {'h', 'i'}}, {"Main.SKIN", image}}, false, true},
+      {"the first skin entry wins", {{"a.skin", image}, {"b.skin", {1, 2, 3, 4}}}, false, true},
+      {"no skin entry: the archive's own bytes are the image", {{"readme.txt", {'h', 'i'}}}, false, false},
+      {"an entry that is not stored hides the ones after it", {{"readme.txt", {'h', 'i'}}, {"z.skin", image}}, true,
+       false},
+  };
+  for (Case& c : cases) {
+    montaro::testing::TempDir dir;
+    std::vector<std::uint8_t> archive = skinc::write_stored_zip(c.entries);
+    if (c.first_compressed) archive[18] = 1;
+    const std::filesystem::path path = dir / "s.skin";
+    write_bytes(path, archive);
+    FakeSkinHost host;
+    const auto skin = Properties::create(host, path.wstring(), {240, 320});
+    EXPECT_EQ(skin->has_skin(), c.loads) << c.what;
+    if (!c.loads) {
+      EXPECT_EQ(host.lines_starting(L"Error: skin [" + path.wstring() + L"]: ").size(), 1u) << c.what;
+    }
+    EXPECT_EQ(skinner::skin_file_matches(path.wstring(), L"Z", {0, 0}), c.loads) << c.what;
+  }
+}
+
+TEST(SkinFile, AnArchiveEntryLargerThanASkinMayBeIsNotRead) {
+  montaro::testing::TempDir dir;
+  const std::uint32_t size = static_cast<std::uint32_t>(skinner::max_skin_size) + 4;
+  std::vector<std::uint8_t> header = skinc::write_stored_zip({{"big.skin", {}}});
+  header.resize(30 + 8);  // the local header and the name only
+  for (int k = 0; k < 4; ++k) header[18 + k] = header[22 + k] = static_cast<std::uint8_t>(size >> (8 * k));
+  const std::filesystem::path path = dir / "big.skin";
+  write_bytes(path, header);
+  std::filesystem::resize_file(path, header.size() + size);  // sparse
+  FakeSkinHost host;
+  EXPECT_FALSE(Properties::create(host, path.wstring(), {240, 320})->has_skin());
+  EXPECT_EQ(host.lines_starting(L"Error: skin [" + path.wstring() + L"] failed to load from archive\n").size(), 1u);
+}
+
 TEST(SkinFile, HeaderCheckReadsTheFile) {
   const std::wstring plain = (montaro::testing::test_skins_dir() / "test.skin").wstring();
   skinner::ExactFit fit;
@@ -457,6 +536,37 @@ TEST(SkinLookup, ACursorNameThatIsNoCursorGivesTheArrowNotTheDefault) {
   FakeSkinHost host;
   const auto skin = load(host, R"(<skin><kind name="K"><string key="Cursor">hand</string></kind></skin>)");
   EXPECT_EQ(skin->get_cursor(L"K", L"", L"", L"Cursor", skinner::cursor_from_name(L"HAND")), skinner::Cursor());
+}
+
+}  // namespace
+
+namespace {
+
+// A host whose dictionaries are the program's language files.
+class LanguageFileHost : public FakeSkinHost {
+ public:
+  std::unique_ptr<skinner::Translator> make_translator(const std::wstring& suffix) override {
+    return std::make_unique<skinner::LanguageTranslator>(suffix);
+  }
+};
+
+TEST(SkinTranslation, TheProgramsLanguageFilesTranslateTheSkin) {
+  montaro::testing::TempDir folder;
+  montaro::testing::ScopedEnv module("MONTARO_MODULE_PATH", (folder / "montaro").string());
+  std::ofstream(folder / "montaro.lng", std::ios::binary) << "Hello Hallo\r\nform.F.Title Titel\r\n";
+  std::ofstream(folder / "french.lng", std::ios::binary) << "Press Appuyer\r\nHello Bonjour\r\n";
+  LanguageFileHost host;
+  const auto skin = load(host, text_skin);
+  EXPECT_EQ(skin->language_suffix(), L"");
+  EXPECT_EQ(text_of(*skin, L"c"), L"Hallo");
+  EXPECT_EQ(skin->get_string(L"", L"F", L"F", L"Title", L""), L"Titel");
+  EXPECT_EQ(text_of(*skin, L"b"), L"Press");
+
+  EXPECT_FALSE(skin->load_language((folder / "missing.lng").wstring()));
+  ASSERT_TRUE(skin->load_language((folder / "french.lng").wstring()));
+  EXPECT_EQ(text_of(*skin, L"b"), L"Appuyer");
+  EXPECT_EQ(text_of(*skin, L"c"), L"Hallo");  // translated at load; a new language comes with a new skin load
+  EXPECT_EQ(skin->translate_text(L"Hello"), L"Bonjour");
 }
 
 }  // namespace

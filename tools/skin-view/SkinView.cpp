@@ -12,8 +12,11 @@
 #include "ui/Device.h"
 #include "ui/Form.h"
 #include "ui/Log.h"
+#include "ui/Menu.h"
+#include "ui/MenuBars.h"
 #include "ui/Properties.h"
 #include "ui/SkinHost.h"
+#include "ui/widgets/Button.h"
 
 namespace skinview {
 
@@ -55,7 +58,14 @@ int show(const Options& options, const std::function<int(skinner::Form&)>& prese
     return 1;
   }
   skinner::Form form(nullptr, *properties, options.form, nullptr);
-  return present(form);
+  // A form that lists a menu bar gets one, as the program's forms make it.
+  std::unique_ptr<skinner::ControlMenuMain> menu_main;
+  for (std::int32_t i = 0; i < properties->child_count(options.form); ++i)
+    if (properties->child_entry(options.form, i).name == L"MenuMain")
+      menu_main = std::make_unique<skinner::ControlMenuMain>(form);
+  const int status = present(form);
+  menu_main.reset();
+  return status;
 }
 
 }  // namespace
@@ -105,6 +115,8 @@ std::optional<Options> parse_arguments(const std::vector<std::string>& args, std
 
 int run(const Options& options) {
   skinner::set_log_sink(say);
+  skinner::register_button_controls();
+  skinner::install_menu_managers();
   pw::Config config = config_for(options);
   if (options.png) {
     // The headless session on a still clock: the snapshot is the same at every run.

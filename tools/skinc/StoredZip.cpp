@@ -1,6 +1,12 @@
 #include "tools/skinc/StoredZip.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <memory>
+
+#include "base/ZipFile.h"
+#include "platform/text/Text.h"
 
 namespace skinc {
 namespace {
@@ -101,23 +107,47 @@ bool looks_like_zip(const std::vector<std::uint8_t>& bytes) {
   return bytes.size() >= 4 && get(bytes, 0, 4) == local_signature;
 }
 
+namespace {
+
+// An archive held in memory, as a stream for the zip reader.
+class MemoryReader final : public liba::StreamReader {
+ public:
+  explicit MemoryReader(const std::vector<std::uint8_t>& bytes) : m_bytes(bytes) {}
+  std::size_t read(void* buffer, std::size_t n) override {
+    const std::size_t count = std::min<std::uint64_t>(n, m_bytes.size() - std::min<std::uint64_t>(m_at, m_bytes.size()));
+    if (count > 0) std::memcpy(buffer, m_bytes.data() + m_at, count);
+    m_at += count;
+    return count;
+  }
+  std::int64_t skip(std::int64_t distance) override {
+    const std::uint64_t from = m_at;
+    seek(distance < 0 ? 0 : std::min<std::uint64_t>(m_at + static_cast<std::uint64_t>(distance), m_bytes.size()));
+    return static_cast<std::int64_t>(m_at - from);
+  }
+  std::uint64_t size() override { return m_bytes.size(); }
+  bool seek(std::uint64_t position) override {
+    if (position > m_bytes.size()) return false;
+    m_at = position;
+    return true;
+  }
+  std::uint64_t tell() override { return m_at; }
+
+ private:
+  const std::vector<std::uint8_t>& m_bytes;
+  std::uint64_t m_at = 0;
+};
+
+}  // namespace
+
 std::vector<ZipEntry> read_stored_zip(const std::vector<std::uint8_t>& archive) {
+  liba::ZipFile zip(std::make_unique<MemoryReader>(archive));
   std::vector<ZipEntry> entries;
-  std::size_t at = 0;
-  while (at + 30 <= archive.size() && get(archive, at, 4) == local_signature) {
-    const std::uint32_t compressed = get(archive, at + 18, 4);
-    const std::uint32_t size = get(archive, at + 22, 4);
-    const std::size_t name_length = get(archive, at + 26, 2);
-    const std::size_t extra_length = get(archive, at + 28, 2);
-    const std::size_t data = at + 30 + name_length + extra_length;
-    if (compressed != size || data > archive.size() || archive.size() - data < size) break;
+  for (std::wstring name = zip.next_entry(); !name.empty(); name = zip.next_entry()) {
     ZipEntry e;
-    e.name.assign(archive.begin() + static_cast<std::ptrdiff_t>(at + 30),
-                  archive.begin() + static_cast<std::ptrdiff_t>(at + 30 + name_length));
-    e.data.assign(archive.begin() + static_cast<std::ptrdiff_t>(data),
-                  archive.begin() + static_cast<std::ptrdiff_t>(data + size));
+    e.name = platform::text::to_cp1252(name);
+    e.data.resize(static_cast<std::size_t>(zip.size()));
+    e.data.resize(zip.read(e.data.data(), e.data.size()));
     entries.push_back(std::move(e));
-    at = data + size;
   }
   return entries;
 }

@@ -1,6 +1,6 @@
 // Stored (uncompressed) zip archives, as the program reads skins and their pictures from them:
 // writing one with fixed time stamps, so that the same entries always give the same bytes, and
-// reading the stored entries back by walking the local headers from the start of the archive.
+// reading one held in memory through the program's own zip reader.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +22,8 @@ std::vector<std::uint8_t> write_stored_zip(const std::vector<ZipEntry>& entries)
 // True when the bytes start with a zip local header.
 bool looks_like_zip(const std::vector<std::uint8_t>& bytes);
 
-// The stored entries before the first one that is not stored (its two sizes differ) or does not
-// fit in the archive; the walk ends there, as the program's reader does.
+// The entries the program's zip reader finds, in archive order (its walk ends at the first entry
+// it cannot read).
 std::vector<ZipEntry> read_stored_zip(const std::vector<std::uint8_t>& archive);
 
 std::uint32_t crc32(const std::uint8_t* data, std::size_t size);

@@ -85,6 +85,8 @@ TEST_F(FrameTest, SkinValuesAndTheirDefaults) {
   const ControlFrame& p = frame(L"plain");
   EXPECT_EQ(p.horizontal_alignment(), 1);  // "Right" is not a name: CENTER stays
   EXPECT_EQ(p.vertical_alignment(), 1);
+  EXPECT_TRUE(p.font().empty());
+  EXPECT_EQ(p.font().text_extent(L"Text"), (Point{0, 0}));
   EXPECT_EQ(p.lines(), (std::vector<std::wstring>{L""}));
   // Flags set in code do not survive a load.
   frame(L"plain").set_ellipsis(true);

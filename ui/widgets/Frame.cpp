@@ -99,7 +99,11 @@ void ControlFrame::load() {
   if (const auto v = find_name(valignment_names, get_string(L"VAlignment", L""))) m_valign = static_cast<int>(*v);
   if (get_properties().find_image_text(kind_path(), name(), owner().name(), L"Normal"))
     m_picture = get_image(L"Normal", L"");
-  m_font = get_font(L"Normal", L"");
+  // Without a font in the skin the frame's font stays empty: its text measures (0, 0).
+  if (get_properties().find_font_text(kind_path(), name(), owner().name(), L"Normal"))
+    m_font = get_font(L"Normal", L"");
+  else
+    m_font = FontRef(get_properties().scale());
   m_colour = get_color(L"Normal", m_colour);
   m_text = get_string(L"Text", m_text);
   m_wrap = get_int(L"Wrap", 0) != 0;

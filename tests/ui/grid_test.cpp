@@ -78,9 +78,10 @@ class GridEvents : public OwnerRecorder {
 const char* const grid_skin = R"(
 <skin name="Grids"><resolution width="240" height="320"/>
   <form name="F"><pair key="Size" x="240" y="200"/>
-    <control name="grid" type="TestGrid"><int key="ItemHeight">20</int><pair key="BorderMin" x="2" y="3"/></control>
-    <control name="flat" type="TestGrid"><int key="ItemHeight">0</int></control>
+    <control name="grid" type="TestGrid"><int key="ItemHeight">20</int></control>
+    <control name="flat" type="TestGrid"><int key="ItemHeight">0</int><pair key="BorderMin" x="2" y="3"/></control>
     <control name="plain" type="TestGrid"/>
+    <control name="bars" type="TestGrid"><int key="ItemHeight">20</int><int key="ScrollWidth">10</int></control>
   </form>
 </skin>)";
 
@@ -117,13 +118,16 @@ class GridTest : public FormTest {
 
 TEST_F(GridTest, SkinValuesAndTheirDefaults) {
   RowGrid g(*form, L"grid");
+  RowGrid flat(*form, L"flat");
   RowGrid plain(*form, L"plain");
   g.control().load();
+  flat.control().load();
   plain.control().load();
   EXPECT_EQ(g.row_height(0), 20);
+  EXPECT_EQ(flat.row_height(0), 0);
   EXPECT_EQ(plain.row_height(0), 40);
-  EXPECT_EQ(g.cell_border_min(), (Point{2, 3}));
-  EXPECT_EQ(g.cell_border_max(), (Point{2, 3}));  // BorderMax defaults to BorderMin
+  EXPECT_EQ(flat.cell_border_min(), (Point{2, 3}));
+  EXPECT_EQ(flat.cell_border_max(), (Point{2, 3}));  // BorderMax defaults to BorderMin
   EXPECT_EQ(plain.cell_border_min(), (Point{0, 0}));
   EXPECT_EQ(g.get_container(), &g.painter().owner());
 }
@@ -146,8 +150,8 @@ TEST_F(GridTest, ColumnOffsetsShareTheSpaceLeftByFixedColumns) {
     g.widths = c.widths;
     place(g, Point{c.painter_width, 100});
     EXPECT_EQ(g.column_offsets(), c.offsets) << "painter " << c.painter_width;
-    EXPECT_EQ(g.horizontal_scroll().max(), c.offsets.back());
-    EXPECT_EQ(g.horizontal_scroll().page(), std::min(c.painter_width, c.offsets.back()));
+    EXPECT_EQ(g.horizontal_bar().max(), c.offsets.back());
+    EXPECT_EQ(g.horizontal_bar().get_page(), std::min(c.painter_width, c.offsets.back()));
   }
 }
 
@@ -167,8 +171,8 @@ TEST_F(GridTest, PaintsHeaderCellsThenTheVisibleRowsWithSelectionAndHighlight) {
   EXPECT_EQ(g.cells[3], L"1,1@60,45 150,20 sel");
   EXPECT_EQ(g.cells[4], L"0,2@10,65 50,20 hl");
   EXPECT_EQ(g.cells[9], L"1,4@60,105 150,20");
-  EXPECT_EQ(g.vertical_scroll().page(), 4);
-  EXPECT_EQ(g.vertical_scroll().max(), 100);
+  EXPECT_EQ(g.vertical_bar().get_page(), 4);
+  EXPECT_EQ(g.vertical_bar().max(), 100);
 }
 
 TEST_F(GridTest, WithoutRowsOnlyTheHeaderIsPaintedAndATapSelectsNothing) {
@@ -316,6 +320,43 @@ TEST_F(GridTest, WheelAndKeysScrollTheTopRowWithinTheRows) {
   EXPECT_EQ(g.get_selected(), 0);
 }
 
+TEST_F(GridTest, ScrollBarsAppearWhenTheContentOverflowsAndCountRowsAndPixels) {
+  struct Case {
+    std::int32_t rows;
+    std::vector<std::int32_t> widths;
+    bool vertical, horizontal;
+    Point painter;
+  };
+  const Case cases[] = {
+      {3, {-1}, false, false, {200, 100}},
+      {20, {-1}, true, false, {190, 100}},
+      {3, {150, 100}, false, true, {200, 90}},
+      {20, {150, 100}, true, true, {190, 90}},
+  };
+  for (const Case& c : cases) {
+    RowGrid g(*form, L"bars");
+    g.rows = c.rows;
+    g.widths = c.widths;
+    place(g);
+    SCOPED_TRACE(c.rows);
+    EXPECT_EQ(g.vertical_bar().own_visible(), c.vertical);
+    EXPECT_EQ(g.horizontal_bar().own_visible(), c.horizontal);
+    EXPECT_EQ(g.painter().size(), c.painter);
+    EXPECT_EQ(g.vertical_bar().max(), c.rows);
+    EXPECT_EQ(g.vertical_bar().get_page(), std::min(c.painter.y / 20, c.rows));
+    EXPECT_EQ(g.horizontal_bar().max(), g.column_offsets().back());
+  }
+  // Moving the bar moves the rows the painter shows.
+  RowGrid g(*form, L"bars");
+  g.rows = 20;
+  place(g);
+  g.vertical_bar().set_position(7);
+  EXPECT_EQ(g.get_top_row(), 7);
+  EXPECT_EQ(g.painter().hit_at(Point{20, 15}).row, 7);
+  paint(g);
+  EXPECT_EQ(g.cells.front(), L"0,7@10,10 190,20");
+}
+
 TEST_F(GridTest, PendingColumnsScrollHorizontallyLeftEdgeFirst) {
   CellGrid g(*form, L"grid");
   g.widths = {120, 120, 300};
@@ -335,7 +376,7 @@ TEST_F(GridTest, PendingColumnsScrollHorizontallyLeftEdgeFirst) {
 TEST_F(GridTest, ARowHeightOfZeroPutsNoPointOnARowAndLeavesTheRangesAlone) {
   RowGrid g(*form, L"flat");
   place(g);
-  EXPECT_EQ(g.vertical_scroll().max(), 0);
+  EXPECT_EQ(g.vertical_bar().max(), 0);
   g.control().on_pointer_down(Point{20, 20}, false);
   g.control().on_pointer_up(Point{20, 20}, false);
   EXPECT_EQ(g.get_selected(), -1);
@@ -375,7 +416,7 @@ TEST_F(GridTest, InplaceEditorSitsOnItsCellAndEndsByKeyTapFocusAndDisabling) {
     EXPECT_EQ(editor.position(), (Point{70, 10 + 4 * 20}));
     EXPECT_EQ(editor.size(), (Point{140, 20}));
     EXPECT_TRUE(editor.own_visible());
-    EXPECT_TRUE(g.get_container()->is_focused(&editor));
+    EXPECT_EQ(g.get_container()->focused(), &editor);
     const std::string how = c.how;
     if (how == "escape") {
       EXPECT_TRUE(g.control().on_key_down(key::escape));

@@ -10,42 +10,14 @@
 
 namespace skinner {
 
-// --- scroll axis
-
-bool GridScroll::set_position(std::int32_t p) {
-  if (m_max < m_min) m_max = m_min;
-  const std::int64_t span = std::int64_t(m_max) - m_min;
-  if (m_page > span) m_page = static_cast<std::int32_t>(span);
-  if (m_page < 0) m_page = 0;
-  const std::int32_t limited =
-      static_cast<std::int32_t>(std::clamp<std::int64_t>(p, m_min, std::int64_t(m_max) - m_page));
-  if (limited == m_position) return false;
-  m_position = limited;
-  return true;
-}
-
-bool GridScroll::set_range(std::int32_t min, std::int32_t max) {
-  if (min == m_min && max == m_max) return false;
-  m_min = min;
-  m_max = max;
-  return set_position(m_position);
-}
-
-bool GridScroll::set_page(std::int32_t page) {
-  if (page == m_page) return false;
-  m_page = page;
-  return set_position(m_position);
-}
-
 // --- grid
 
 ControlGrid::ControlGrid(Container& owner, const std::wstring& name, Kind kind)
-    : Control(owner, name, kind),
-      m_inner(std::make_unique<Container>(owner.form(), owner.properties(), owner.name(), this)),
+    : ControlPanelAutoScroll(owner, name, kind),
+      m_vertical_bar(&vertical_bar()),
+      m_horizontal_bar(&horizontal_bar()),
       m_painter(std::make_unique<Painter>(*this)) {
-  // The inner container holds only the painter and an editor, which read their skin values where
-  // the grid's owner reads its own; it is active so that an editor focused in it hears of its focus.
-  m_inner->set_active(true);
+  m_vertical_bar->set_vertical(true);
 }
 
 ControlGrid::~ControlGrid() {
@@ -69,21 +41,17 @@ void ControlGrid::notify_selection_changed() {
 }
 
 void ControlGrid::on_scroll(Control* sender) {
-  // The grid's own scroll positions change without a sender control; others' events stop here too.
-  (void)sender;
-  invalidate();
+  // The event goes no further.
+  if (sender == m_vertical_bar || sender == m_horizontal_bar) invalidate();
 }
 
-void ControlGrid::on_focus_changed() { set_focus(); }
-
 void ControlGrid::on_focus_lost() {
-  invalidate();
+  ControlPanelAutoScroll::on_focus_lost();
   end_inplace_edit(true);
 }
 
 void ControlGrid::on_enabled_changed(bool enabled, bool enabled_again) {
-  m_inner->set_enabled(enabled);
-  (void)enabled_again;
+  ControlPanelAutoScroll::on_enabled_changed(enabled, enabled_again);
   if (!enabled) end_inplace_edit(false);
 }
 
@@ -95,41 +63,30 @@ const ImageRef& ControlGrid::frame() const {
 
 void ControlGrid::paint(Canvas& canvas, Point area_position, Point area_size) {
   frame().draw(canvas, position(), size());
-  m_inner->paint(canvas, area_position, area_size);
-  Control::paint(canvas, area_position, area_size);
+  ControlPanelAutoScroll::paint(canvas, area_position, area_size);
 }
 
 bool ControlGrid::hit_test(Point p) const {
+  if (ControlPanelAutoScroll::hit_test(p)) return true;
   if (!Control::hit_test(p)) return false;
-  if (m_inner->hit_any(p)) return true;
   const ImageRef& f = frame();
   return !f.empty() && !f.is_transparent_at(p, position(), size());
 }
 
-void ControlGrid::on_pointer_move(Point p) { m_inner->on_pointer_move(p); }
-void ControlGrid::on_pointer_leave() { m_inner->clear_hover(); }
-
 void ControlGrid::on_pointer_down(Point p, bool double_click) {
-  m_inner->on_pointer_down(0, p, double_click);
+  ControlPanelAutoScroll::on_pointer_down(p, double_click);
   if (m_editor && !m_editor->hit_test(p)) end_inplace_edit(true);
 }
-void ControlGrid::on_pointer_up(Point p, bool double_click) { m_inner->on_pointer_up(0, p, double_click); }
 
 void ControlGrid::on_context_down(Point p, bool double_click) {
-  m_inner->on_pointer_down(2, p, double_click);
+  ControlPanelAutoScroll::on_context_down(p, double_click);
   if (m_editor && !m_editor->hit_test(p)) end_inplace_edit(true);
 }
-void ControlGrid::on_context_up(Point p, bool double_click) { m_inner->on_pointer_up(2, p, double_click); }
 
 void ControlGrid::on_middle_down(Point p, bool double_click) {
-  m_inner->on_pointer_down(1, p, double_click);
+  ControlPanelAutoScroll::on_middle_down(p, double_click);
   if (m_editor && !m_editor->hit_test(p)) end_inplace_edit(true);
 }
-void ControlGrid::on_middle_up(Point p, bool double_click) { m_inner->on_pointer_up(1, p, double_click); }
-
-bool ControlGrid::on_wheel(Point p, int steps) { return m_inner->on_wheel(p, steps); }
-
-bool ControlGrid::on_char(const std::wstring& text) { return m_editor ? m_inner->on_char(text) : false; }
 
 bool ControlGrid::on_key_down(KeyCode key) {
   if (m_editor) {
@@ -137,7 +94,7 @@ bool ControlGrid::on_key_down(KeyCode key) {
       end_inplace_edit(key == key::enter);
       return true;
     }
-    return m_inner->on_key_down(key);
+    return ControlPanelAutoScroll::on_key_down(key);
   }
   if (key == key::apps) return true;
   if (!strategy().selection_key_down(key)) return false;
@@ -145,25 +102,14 @@ bool ControlGrid::on_key_down(KeyCode key) {
   return true;
 }
 
-bool ControlGrid::on_key_up(KeyCode key) { return m_editor ? m_inner->on_key_up(key) : false; }
+bool ControlGrid::on_key_up(KeyCode key) { return m_editor ? ControlPanelAutoScroll::on_key_up(key) : false; }
 
-void ControlGrid::on_timer(std::uintptr_t id) { Control::on_timer(id); }
+void ControlGrid::set_top_row(std::int32_t row) { m_vertical_bar->set_position(row); }
 
-void ControlGrid::dispatch_timer(std::uintptr_t id) {
-  Control::dispatch_timer(id);
-  m_inner->on_timer(id);
-}
-
-void ControlGrid::set_top_row(std::int32_t row) {
-  if (m_vertical.set_position(row)) invalidate();
-}
-
-void ControlGrid::set_horizontal_position(std::int32_t x) {
-  if (m_horizontal.set_position(x)) invalidate();
-}
+void ControlGrid::set_horizontal_position(std::int32_t x) { m_horizontal_bar->set_position(x); }
 
 bool ControlGrid::set_bounds(Point position, Point size) {
-  const bool changed = Control::set_bounds(position, size);
+  const bool changed = set_bounds_no_layout(position, size);
   layout();
   return changed;
 }
@@ -174,7 +120,6 @@ void ControlGrid::relayout() {
 }
 
 void ControlGrid::layout() {
-  m_inner->set_rect(position(), size());
   const std::int32_t rows = row_count();
   const std::int32_t columns = std::max(column_count(), 0);
   const std::int32_t h = row_height(0);
@@ -195,8 +140,9 @@ void ControlGrid::layout() {
     }
   }
 
-  // No scroll bars are shown yet: the painter covers the grid.
-  m_painter->set_bounds(position(), size());
+  const Point content{static_cast<std::int32_t>(std::min<std::int64_t>(fixed, INT32_MAX)),
+                      static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t(rows) * h + hh, 0, INT32_MAX))};
+  layout_scroll_bars(*m_painter, content);
   const Point ps = m_painter->size();
 
   const std::int64_t space = std::max<std::int64_t>(ps.x - fixed, 0);
@@ -217,13 +163,12 @@ void ControlGrid::layout() {
   std::int32_t page = 0;
   if (h > 0) {
     page = std::max(ps.y - hh, 0) / h;
-    m_vertical.set_range(0, rows);
-    m_vertical.set_page(page);
-    m_vertical.set_position(m_vertical.position());
-    m_horizontal.set_range(0, m_offsets.back());
-    m_horizontal.set_page(ps.x);
-    m_horizontal.set_position(m_horizontal.position());
+    m_vertical_bar->set_range(0, rows);
+    m_vertical_bar->set_page(page);
+    m_horizontal_bar->set_range(0, m_offsets.back());
+    m_horizontal_bar->set_page(ps.x);
   }
+  place_scroll_bars();
 
   if (m_editor) {
     make_column_visible(m_editor_column);
@@ -231,24 +176,24 @@ void ControlGrid::layout() {
   }
 
   if (m_pending_row >= 0 && h > 0) {
-    const std::int32_t top = m_vertical.position();
+    const std::int32_t top = m_vertical_bar->position_value();
     if (m_pending_row < top)
-      m_vertical.set_position(m_pending_row);
+      m_vertical_bar->set_position(m_pending_row);
     else if (m_pending_row >= top + page)
-      m_vertical.set_position(m_pending_row - page + 1);
+      m_vertical_bar->set_position(m_pending_row - page + 1);
   }
   m_pending_row = -1;
   if (m_pending_column >= 0 && m_pending_column < columns) {
     const std::int32_t x0 = m_offsets[static_cast<std::size_t>(m_pending_column)];
     const std::int32_t cw = m_offsets[static_cast<std::size_t>(m_pending_column) + 1] - x0;
-    if (std::int64_t(x0) + cw - m_horizontal.position() > ps.x) m_horizontal.set_position(x0 + cw - ps.x);
-    if (x0 - m_horizontal.position() < 0) m_horizontal.set_position(x0);
+    if (std::int64_t(x0) + cw - m_horizontal_bar->position_value() > ps.x) m_horizontal_bar->set_position(x0 + cw - ps.x);
+    if (x0 - m_horizontal_bar->position_value() < 0) m_horizontal_bar->set_position(x0);
   }
   m_pending_column = -1;
 
   if (m_editor && m_editor_column >= 0 && m_editor_column < columns) {
-    const std::int32_t ex = m_offsets[static_cast<std::size_t>(m_editor_column)] - m_horizontal.position();
-    const std::int32_t ey = (m_editor_row - m_vertical.position()) * h + hh;
+    const std::int32_t ex = m_offsets[static_cast<std::size_t>(m_editor_column)] - m_horizontal_bar->position_value();
+    const std::int32_t ey = (m_editor_row - m_vertical_bar->position_value()) * h + hh;
     const std::int32_t cw = m_offsets[static_cast<std::size_t>(m_editor_column) + 1] -
                             m_offsets[static_cast<std::size_t>(m_editor_column)];
     const std::int32_t width = std::clamp(cw, 0, std::max(ps.x - ex, 0));
@@ -259,7 +204,7 @@ void ControlGrid::layout() {
 }
 
 void ControlGrid::load() {
-  Control::load();
+  ControlPanelAutoScroll::load();
   m_row_height = get_scaled_int(L"ItemHeight", 40);
   m_border_min = get_point(L"BorderMin", Point{0, 0});
   m_border_max = get_point(L"BorderMax", m_border_min);
@@ -285,13 +230,13 @@ const Look& ControlGrid::item_look(bool selected, bool highlighted) const {
 void ControlGrid::start_inplace_edit(Control* editor, std::int32_t column, std::int32_t row) {
   end_inplace_edit(true);
   if (!editor) return;
-  if (&editor->owner() != m_inner.get())
+  if (&editor->owner() != &inner())
     gluck(L"ControlGrid::start_inplace_edit", L"inplace_control->get_container() != get_panel_container()");
   m_editor = editor;
   m_editor_column = column;
   m_editor_row = row;
   editor->set_z_order(1);
-  m_inner->set_focused(editor);
+  inner().set_focused(editor);
   layout();
   invalidate();
 }
@@ -304,22 +249,23 @@ void ControlGrid::end_inplace_edit(bool commit) {
   m_editor_column = -1;
   m_editor_row = -1;
   editor->set_visible(false);
-  m_inner->set_focused(nullptr);
+  inner().set_focused(nullptr);
   inplace_edit_ended(info);
   invalidate();
 }
 
 // --- painter
 
-ControlGrid::Painter::Painter(ControlGrid& grid) : Control(*grid.m_inner, L"", without_kind), m_grid(&grid) {}
+ControlGrid::Painter::Painter(ControlGrid& grid) : Control(grid.inner(), L"", without_kind), m_grid(&grid) {}
 
-bool ControlGrid::Painter::wants_gestures() const { return m_grid->wants_gestures(); }
+// The grid's own skin wish: asking the grid as a panel would ask its children, this painter among them.
+bool ControlGrid::Painter::wants_gestures() const { return m_grid->Control::wants_gestures(); }
 
 ControlGrid::Painter::Hit ControlGrid::Painter::hit_at(Point p) const {
   Hit hit;
   const ControlGrid& g = *m_grid;
   const auto& offsets = g.m_offsets;
-  const std::int64_t x = std::int64_t(p.x) - position().x + g.m_horizontal.position();
+  const std::int64_t x = std::int64_t(p.x) - position().x + g.m_horizontal_bar->position_value();
   if (p.x >= position().x && x < offsets.back()) {
     const auto it = std::upper_bound(offsets.begin(), offsets.end(), x);
     hit.column = static_cast<std::int32_t>(it - offsets.begin()) - 1;
@@ -353,7 +299,7 @@ void ControlGrid::Painter::paint(Canvas& canvas, Point, Point) {
   canvas.set_clip(position(), size());
   const auto& offsets = g.m_offsets;
   const std::int32_t columns = static_cast<std::int32_t>(offsets.size()) - 1;
-  const std::int32_t hx = g.m_horizontal.position();
+  const std::int32_t hx = g.m_horizontal_bar->position_value();
   const std::int32_t hh = g.header_height();
   const std::int32_t h = g.row_height(0);
   for (std::int32_t i = 0; i < columns; ++i) {

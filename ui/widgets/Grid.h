@@ -9,8 +9,6 @@
 // - Scroll requests (make_row_visible, make_column_visible) are stored and applied at the next
 //   layout, which the form runs before every paint.
 // - A row height of 0 or less puts no point on a row and leaves the scroll ranges untouched.
-// - NOTE: the two scroll positions are kept by GridScroll, the grid's seam to its scroll bars;
-//   the bars themselves are not drawn yet, so the painter covers the whole grid.
 #pragma once
 
 #include <cstdint>
@@ -21,32 +19,12 @@
 #include "ui/Control.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/GridSelection.h"
+#include "ui/widgets/Panel.h"
+#include "ui/widgets/ScrollBar.h"
 
 namespace skinner {
 
-// One scroll axis: a range min .. max, a page and a position always within min .. max - page.
-class GridScroll {
- public:
-  // Repairs the range (max at least min, page within 0 .. max - min), then limits and stores the
-  // position; true when the position changed.
-  bool set_position(std::int32_t p);
-  // Both re-limit the position; true when it changed.
-  bool set_range(std::int32_t min, std::int32_t max);
-  bool set_page(std::int32_t page);
-
-  std::int32_t position() const { return m_position; }
-  std::int32_t min() const { return m_min; }
-  std::int32_t max() const { return m_max; }
-  std::int32_t page() const { return m_page; }
-
- private:
-  std::int32_t m_min = 0;
-  std::int32_t m_max = 0;
-  std::int32_t m_page = 1;
-  std::int32_t m_position = 0;
-};
-
-class ControlGrid : public Control, public virtual GridSelectionStrategy {
+class ControlGrid : public ControlPanelAutoScroll, public virtual GridSelectionStrategy {
  public:
   class Painter : public Control {
    public:
@@ -108,28 +86,18 @@ class ControlGrid : public Control, public virtual GridSelectionStrategy {
   void make_row_visible(std::int32_t row) override { m_pending_row = row; }
 
   void on_scroll(Control* sender) override;
-  void on_focus_changed() override;
   void on_focus_lost() override;
   void on_enabled_changed(bool enabled, bool enabled_again) override;
   void paint(Canvas& canvas, Point area_position, Point area_size) override;
   bool hit_test(Point p) const override;
-  void on_pointer_move(Point p) override;
-  void on_pointer_leave() override;
+  // The panel's handling; then a press off the editor ends the edit, keeping what was typed.
   void on_pointer_down(Point p, bool double_click) override;
-  void on_pointer_up(Point p, bool double_click) override;
   void on_context_down(Point p, bool double_click) override;
-  void on_context_up(Point p, bool double_click) override;
   void on_middle_down(Point p, bool double_click) override;
-  void on_middle_up(Point p, bool double_click) override;
-  bool on_wheel(Point p, int steps) override;
-  bool on_char(const std::wstring& text) override;
   bool on_key_down(KeyCode key) override;
   bool on_key_up(KeyCode key) override;
-  void on_timer(std::uintptr_t id) override;
-  void dispatch_timer(std::uintptr_t id) override;
   bool set_bounds(Point position, Point size) override;
   void load() override;
-  Container* get_container() override { return m_inner.get(); }
 
   // Ends any edit in progress, then lays `editor` (a child of the inner container) over the cell
   // and focuses it; a null editor only ends the edit.
@@ -137,14 +105,12 @@ class ControlGrid : public Control, public virtual GridSelectionStrategy {
   void end_inplace_edit(bool commit);
   Control* editor() const { return m_editor; }
 
-  std::int32_t get_top_row() const { return m_vertical.position(); }
-  // Moves the top row (limited to the rows) and repaints when it changed.
+  std::int32_t get_top_row() const { return m_vertical_bar->position_value(); }
+  // Moves the top row (the scroll bar limits it).
   void set_top_row(std::int32_t row);
-  std::int32_t get_horizontal_position() const { return m_horizontal.position(); }
-  // Moves the horizontal position (limited to the columns) and repaints when it changed.
+  std::int32_t get_horizontal_position() const { return m_horizontal_bar->position_value(); }
+  // Moves the horizontal position (the scroll bar limits it).
   void set_horizontal_position(std::int32_t x);
-  const GridScroll& vertical_scroll() const { return m_vertical; }
-  const GridScroll& horizontal_scroll() const { return m_horizontal; }
   const Look& item_look(bool selected, bool highlighted) const;
   const Look& header_look() const { return m_header_look; }
   const std::vector<std::int32_t>& column_offsets() const { return m_offsets; }
@@ -177,9 +143,9 @@ class ControlGrid : public Control, public virtual GridSelectionStrategy {
   Look m_header_look;
   Point m_border_min;
   Point m_border_max;
-  GridScroll m_vertical;
-  GridScroll m_horizontal;
-  std::unique_ptr<Container> m_inner;
+  // The panel's two bars.
+  ControlScrollBar* m_vertical_bar;
+  ControlScrollBar* m_horizontal_bar;
   std::unique_ptr<Painter> m_painter;
 };
 

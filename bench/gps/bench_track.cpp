@@ -1,0 +1,230 @@
+// The track store's costs: points appended per second, the line walk of one map window over tracks
+// of 8,640, 86,400 and 864,000 points (up to 24 hours at 10 Hz), and how many trips can keep their
+// twenty level files open before and after the open-file limit is raised.
+//
+// The walk's cost should not grow with the track's length for a fixed window: the walk starts at
+// the coarsest level that fits its budget, so the 864,000-point walks should cost at most about
+// twice the 8,640-point ones. Two kinds of track: laps of one ski-area loop that the window shows
+// whole, and a track that leaves the window, which shows only its start.
+//
+// Tracks are written to MONTARO_BENCH_DIR when it is set, else to memory (/dev/shm) where there is
+// one, so that building them does not wait for a disk; the append benchmark writes to the
+// temporary folder, as a trip on disk does.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "gps/Track.h"
+#include "platform/process/OpenFiles.h"
+#include "platform/text/Text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr double pi = 3.14159265358979323846;
+constexpr double metres_per_degree = 111320.0;
+
+// A folder made for this run and removed at its end.
+class Scratch {
+ public:
+  explicit Scratch(bool in_memory) {
+    fs::path root = fs::temp_directory_path();
+    if (const char* chosen = std::getenv("MONTARO_BENCH_DIR")) root = chosen;
+    else if (in_memory && ::access("/dev/shm", W_OK) == 0) root = "/dev/shm";
+    std::string pattern = (root / "montaro-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) m_path = pattern;
+  }
+  ~Scratch() {
+    std::error_code ec;
+    if (!m_path.empty()) fs::remove_all(m_path, ec);
+  }
+  std::wstring base(const std::string& name) const { return platform::text::from_utf8((m_path / name).string()); }
+  bool ok() const { return !m_path.empty(); }
+
+ private:
+  fs::path m_path;
+};
+
+Scratch& memory_scratch() {
+  static Scratch s(true);
+  return s;
+}
+
+GPSPoint at(double north, double east, double height, std::uint64_t second) {
+  GPSPoint p;
+  p.latitude = 46.45 + north / metres_per_degree;
+  p.longitude = 9.81 + east / (metres_per_degree * std::cos(46.45 * pi / 180));
+  p.height = height;
+  p.satellites = 9;
+  p.pdop = 1.1;
+  p.speed = 12;
+  liba::SystemTime start;
+  start.year = 2025;
+  start.month = 1;
+  start.day = 20;
+  p.date = liba::DateTime(start);
+  p.date.set_filetime(p.date.get_count() + second * liba::DateTime::ticks_per_second / 10);
+  return p;
+}
+
+// Cheap deterministic noise in [-1, 1].
+double noise(std::uint64_t k) {
+  k = (k ^ (k >> 31)) * 0x7fb5d329728ea185ull;
+  k = (k ^ (k >> 27)) * 0x81dadef4bc2dd44dull;
+  return static_cast<double>(k >> 11) / static_cast<double>(1ull << 52) - 1;
+}
+
+// Laps of a loop of 8,640 points 1.2 m apart (about 10 km, a radius of 1.65 km), each lap a few
+// metres beside the last.
+GPSPoint loop_point(std::uint64_t k) {
+  const double lap_points = 8640;
+  const double radius = lap_points * 1.2 / (2 * pi) + static_cast<double>((k / 8640) % 7) * 3;
+  const double a = 2 * pi * static_cast<double>(k) / lap_points;
+  return at(radius * std::sin(a) + 0.05 * noise(k), radius * std::cos(a) + 0.05 * noise(k + 1),
+            2000 + 400 * std::sin(a * 3), k);
+}
+
+// A track that keeps going, 1.2 m a point, its heading wandering slowly.
+GPSPoint outbound_point(std::uint64_t k) {
+  static std::vector<GPSPoint> points;
+  static double north = 0, east = 0, heading = 0.4;
+  while (points.size() <= k) {
+    const std::uint64_t i = points.size();
+    points.push_back(at(north, east, 1500 + 0.01 * static_cast<double>(i % 1000), i));
+    heading += 0.02 * noise(i);
+    north += 1.2 * std::cos(heading);
+    east += 1.2 * std::sin(heading);
+  }
+  return points[k];
+}
+
+// One track of each kind and length, built once.
+gps::Track* track_of(const std::string& kind, std::int64_t n) {
+  static std::map<std::string, std::unique_ptr<gps::Track>> tracks;
+  const std::string name = kind + std::to_string(n);
+  auto& track = tracks[name];
+  if (!track) {
+    auto made = std::make_unique<gps::Track>(memory_scratch().base(name));
+    for (std::int64_t k = 0; k < n; ++k) {
+      const auto i = static_cast<std::uint64_t>(k);
+      if (!made->append_fix(POSITION, kind == "loop" ? loop_point(i) : outbound_point(i))) return nullptr;
+    }
+    if (made->level_count(0) != n) return nullptr;
+    track = std::move(made);
+  }
+  return track.get();
+}
+
+class CountSegments : public gps::Track::LineProcessor {
+ public:
+  void process(const gps::Track::LinePoint&, const gps::Track::LinePoint&) override { ++segments; }
+  std::int64_t segments = 0;
+};
+
+// The map's window: 500 segments at most, 500 pixels across.
+void walk(benchmark::State& state, const std::string& kind, const gps::Track::LineView& view) {
+  gps::Track* track = memory_scratch().ok() ? track_of(kind, state.range(0)) : nullptr;
+  if (!track) {
+    state.SkipWithError("cannot build the track");
+    return;
+  }
+  std::int64_t segments = 0;
+  for (auto _ : state) {
+    CountSegments count;
+    benchmark::DoNotOptimize(track->for_each_line(view, 500, &count));
+    segments = count.segments;
+  }
+  state.counters["points"] = static_cast<double>(state.range(0));
+  state.counters["segments"] = static_cast<double>(segments);
+}
+
+void BM_LineWalkLoopWindow(benchmark::State& state) {
+  gps::Track::LineView view;
+  view.mode = 1;
+  view.point = at(0, 0, 0, 0);  // the loop's centre
+  view.extent = 2000;
+  view.scale = 2 * view.extent / 500;
+  walk(state, "loop", view);
+}
+BENCHMARK(BM_LineWalkLoopWindow)->Arg(8640)->Arg(86400)->Arg(864000)->Unit(benchmark::kMicrosecond);
+
+void BM_LineWalkWindowAtTheStart(benchmark::State& state) {
+  gps::Track::LineView view;
+  view.mode = 1;
+  view.point = outbound_point(4320);  // the middle of the first 8,640 points
+  view.extent = 5500;
+  view.scale = 2 * view.extent / 500;
+  walk(state, "outbound", view);
+}
+BENCHMARK(BM_LineWalkWindowAtTheStart)->Arg(8640)->Arg(86400)->Arg(864000)->Unit(benchmark::kMicrosecond);
+
+void BM_LineWalkProfileOfTheLastHour(benchmark::State& state) {
+  // The profile pages: an index window over the last 36,000 points (one hour at 10 Hz).
+  gps::Track::LineView view;
+  view.first_index = static_cast<std::int32_t>(std::max<std::int64_t>(0, state.range(0) - 36000));
+  view.last_index = static_cast<std::int32_t>(state.range(0));
+  walk(state, "loop", view);
+}
+BENCHMARK(BM_LineWalkProfileOfTheLastHour)->Arg(86400)->Arg(864000)->Unit(benchmark::kMicrosecond);
+
+void BM_AppendPoints(benchmark::State& state) {
+  Scratch disk(false);
+  if (!disk.ok()) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  auto track = std::make_unique<gps::Track>(disk.base("append"));
+  std::uint64_t k = 0;
+  for (auto _ : state) {
+    if (!track->append_fix(POSITION, loop_point(k++))) {
+      state.SkipWithError("append failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(k));
+  state.counters["points_per_second"] = benchmark::Counter(static_cast<double>(k), benchmark::Counter::kIsRate);
+}
+// Real time: the flushes wait for the disk.
+BENCHMARK(BM_AppendPoints)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// Opens trips until one cannot open every level file; at most `cap`.
+std::int64_t trips_that_open(const Scratch& folder, std::int64_t cap) {
+  std::vector<std::unique_ptr<gps::Track>> open;
+  while (static_cast<std::int64_t>(open.size()) < cap) {
+    auto t = std::make_unique<gps::Track>(folder.base("trip" + std::to_string(open.size())));
+    if (!t->is_open()) break;
+    open.push_back(std::move(t));
+  }
+  return static_cast<std::int64_t>(open.size());
+}
+
+void BM_TripsThatCanBeOpen(benchmark::State& state) {
+  // The trips a user keeps, each with 36,800 octets of buffers; counted up to this many.
+  constexpr std::int64_t cap = 4000;
+  struct rlimit saved{};
+  ::getrlimit(RLIMIT_NOFILE, &saved);
+  for (auto _ : state) {
+    Scratch folder(true);
+    // As a desktop session starts programs: a soft limit of 1024.
+    struct rlimit usual = saved;
+    usual.rlim_cur = std::min<rlim_t>(1024, saved.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &usual);
+    state.counters["trips_at_1024"] = static_cast<double>(trips_that_open(folder, cap));
+    const std::uint64_t raised = platform::process::raise_open_file_limit();
+    state.counters["raised_limit"] = static_cast<double>(raised);
+    state.counters["trips_raised"] = static_cast<double>(trips_that_open(folder, cap));
+  }
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+}
+BENCHMARK(BM_TripsThatCanBeOpen)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,377 @@
+// The track store: opening and closing the twenty level files, appending, reading, the consistency
+// check and its repair, the bounding box, moving and deleting. The line walk is in TrackLineWalk.cpp.
+#include "gps/Track.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "base/Path.h"
+#include "base/Text.h"
+#include "gps/TrackInternal.h"
+
+namespace gps {
+
+using track_internal::get32;
+using track_internal::write_log;
+
+namespace {
+
+std::wstring wide(long long value) { return liba::to_wide(std::to_string(value)); }
+
+std::wstring level_name(int level) {
+  wchar_t name[4] = {static_cast<wchar_t>(L'0' + level / 10), static_cast<wchar_t>(L'0' + level % 10), 0, 0};
+  return name;
+}
+
+}  // namespace
+
+Track::LinePoint::LinePoint(const GPSPoint& point, std::int32_t index_)
+    : longitude(to_angle_units(point.longitude)), latitude(to_angle_units(point.latitude)), index(index_) {}
+
+Track::Track(std::wstring path) : m_path(std::move(path)) {
+  open_levels();
+  cut_crash_leftovers();
+  write_log(L"Track::Track {" + m_path + L"}\n");
+}
+
+Track::~Track() {
+  write_log(L"Track::~Track {" + m_path + L"}\n");
+  close_levels();
+}
+
+std::wstring Track::level_path(const std::wstring& base, int level) const { return base + L"." + level_name(level); }
+
+void Track::open_levels() {
+  for (int i = 0; i < levels; ++i) {
+    const std::wstring name = level_path(m_path, i);
+    m_levels[static_cast<std::size_t>(i)] = std::make_unique<correct_appending_file>(name, buffer_capacity(i));
+    if (!level_file(i)->is_open()) write_log(L"Track::Track: can't open {" + name + L"}\n");
+  }
+}
+
+bool Track::is_open() const {
+  return std::all_of(m_levels.begin(), m_levels.end(), [](const auto& f) { return f && f->is_open(); });
+}
+
+void Track::close_levels() {
+  correct_appending_file* zero = level_file(0);
+  if (zero && zero->is_open() && !zero->flush()) {
+    // The disk keeps refusing the buffered points: they are lost. Cut level 0 to the whole records
+    // that did reach the disk, and the coarse levels to the points left, so the files agree.
+    const std::uint64_t on_disk = zero->logical_size() - zero->buffered();
+    const std::uint64_t lost = zero->buffered() / point_record_size;
+    (void)zero->truncate(on_disk - on_disk % point_record_size);
+    write_log(L"Track: " + wide(static_cast<long long>(lost)) + L" points of {" + m_path +
+             L"} could not be written out and are lost\n");
+    cut_dangling_index_records();
+  }
+  for (auto& level : m_levels) level.reset();
+}
+
+void Track::cut_crash_leftovers() {
+  for (int i = 0; i < levels; ++i) {
+    correct_appending_file* file = level_file(i);
+    if (!file || !file->is_open()) continue;
+    const std::size_t record = i == 0 ? point_record_size : index_record_size;
+    const std::uint64_t size = file->logical_size();
+    if (size % record != 0) {
+      write_log(L"Track: cut a torn record off {" + level_path(m_path, i) + L"}\n");
+      (void)file->truncate(size - size % record);
+    }
+  }
+  // Zero-filled blocks at the end of level 0.
+  const std::int32_t count = level_count(0);
+  std::int32_t keep = count;
+  unsigned char record[point_record_size];
+  while (keep > 0 && read_record(keep - 1, record) &&
+         std::all_of(std::begin(record), std::end(record), [](unsigned char c) { return c == 0; }))
+    --keep;
+  if (keep < count) {
+    write_log(L"Track: cut " + wide(count - keep) + L" zero-filled records off {" + level_path(m_path, 0) + L"}\n");
+    (void)level_file(0)->truncate(static_cast<std::uint64_t>(keep) * point_record_size);
+  }
+  cut_dangling_index_records();
+}
+
+void Track::cut_dangling_index_records() {
+  const std::int32_t points = level_count(0);
+  for (int level = 1; level < levels; ++level) {
+    const std::int32_t below = level_count(level - 1);
+    const std::int32_t count = level_count(level);
+    std::int32_t keep = count;
+    IndexRecord r;
+    while (keep > 0 && !(read_index(level, keep - 1, r) && r.index >= 0 && r.index < points && r.parent >= 0 &&
+                         r.parent < below))
+      --keep;
+    if (keep < count) {
+      write_log(L"Track: cut " + wide(count - keep) + L" records that point beyond the points kept off {" +
+               level_path(m_path, level) + L"}\n");
+      (void)level_file(level)->truncate(static_cast<std::uint64_t>(keep) * index_record_size);
+    }
+  }
+}
+
+std::int32_t Track::level_count(int level) const {
+  if (level < 0 || level >= levels) return 0;
+  const correct_appending_file* file = level_file(level);
+  if (!file) return 0;
+  const std::uint64_t records = file->logical_size() / (level == 0 ? point_record_size : index_record_size);
+  return static_cast<std::int32_t>(std::min<std::uint64_t>(records, std::numeric_limits<std::int32_t>::max()));
+}
+
+bool Track::read_record(std::int32_t i, unsigned char (&out)[point_record_size]) {
+  correct_appending_file* file = level_file(0);
+  if (!file || i < 0 || i >= level_count(0)) return false;
+  return file->seek(static_cast<std::uint64_t>(i) * point_record_size) && file->read(out, point_record_size) == point_record_size;
+}
+
+bool Track::read_point(std::int32_t i, GPSPoint& out) {
+  unsigned char record[point_record_size];
+  if (!read_record(i, record)) return false;
+  out.from_record(record);
+  return true;
+}
+
+bool Track::read_index(int level, std::int32_t i, IndexRecord& out) {
+  correct_appending_file* file = level_file(level);
+  if (!file || level < 1 || i < 0 || i >= level_count(level)) return false;
+  return file->seek(static_cast<std::uint64_t>(i) * index_record_size) && read_index_record(*file, out);
+}
+
+bool Track::has_room() const {
+  std::wstring folder = liba::get_folder(m_path);
+  if (folder.empty()) folder = L".";
+  // What the buffers hold must reach the disk too before this point's records do.
+  std::uint64_t needed = max_octets_per_point;
+  for (const auto& level : m_levels)
+    if (level) needed += level->buffered();
+  return os::free_disk_space(folder) >= static_cast<double>(needed);
+}
+
+bool Track::append_fix(GPSState state, const GPSPoint& point) {
+  if (state != POSITION) return true;
+  unsigned char record[point_record_size];
+  point.to_record(record);
+  return append_point(record, level_count(0), 0);
+}
+
+bool Track::append_point(const unsigned char (&record)[point_record_size], std::int32_t index, int start) {
+  if (!has_room()) return false;
+  // The distance tests compare the point as it is stored, so that a rebuild from level 0 takes the
+  // same decisions as the appends did.
+  GPSPoint stored;
+  stored.from_record(record);
+  for (int i = start; i < levels; ++i) {
+    if (!accepts_point(stored, i)) return true;
+    correct_appending_file* file = level_file(i);
+    if (!file) return false;
+    const std::int32_t n = level_count(i);
+    if (i == 0) {
+      const std::uint64_t at = static_cast<std::uint64_t>(n) * point_record_size;
+      if (!file->seek(at)) return false;
+      if (file->write(record, point_record_size) != point_record_size) {
+        (void)file->truncate(at);
+        return false;
+      }
+    } else {
+      // The point's record one level down: the last one there, as it was just appended, except in
+      // level 0, which a rebuild does not append to, so the point's own index is its position.
+      const std::int32_t parent = i == 1 ? index : std::max(level_count(i - 1) - 1, 0);
+      const IndexRecord r{get32(record), get32(record + 4), index, parent};
+      const std::uint64_t at = static_cast<std::uint64_t>(n) * index_record_size;
+      if (!file->seek(at)) return false;
+      if (!write_index_record(r, *file)) {
+        (void)file->truncate(at);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool Track::accepts_point(const GPSPoint& point, int level) {
+  const std::int32_t points = level_count(0);
+  const std::int32_t count = level_count(level);
+  if (points == 0 || count == 0) return true;
+  std::int32_t k = points - 1;
+  if (level > 0) {
+    IndexRecord r;
+    if (!read_index(level, count - 1, r)) return true;
+    k = r.index;
+    if (k < 0 || k >= points) return true;
+  }
+  GPSPoint last;
+  if (!read_point(k, last)) return true;
+  return GPSPoint::distance(point, last) >= threshold(level);
+}
+
+bool Track::check_consistency(std::wstring* problem) {
+  auto fail = [&](std::wstring text) {
+    if (problem) *problem = std::move(text);
+    return false;
+  };
+  std::int32_t counts[levels];
+  for (int i = 0; i < levels; ++i) counts[i] = level_count(i);
+  for (int i = 1; i < levels; ++i)
+    if (counts[i] > counts[0])
+      return fail(L"level " + level_name(i) + L" holds " + wide(counts[i]) + L" records, more than the " +
+                  wide(counts[0]) + L" points of level 00");
+  if (counts[0] == 0) return true;
+
+  GPSPoint last;
+  if (!read_point(counts[0] - 1, last)) {
+    (void)level_file(0)->truncate(static_cast<std::uint64_t>(counts[0] - 1) * point_record_size);
+    return fail(L"the last point of level 00 cannot be read");
+  }
+  for (int j = 1; j < levels; ++j) {
+    if (counts[j] == 0) return fail(L"level " + level_name(j) + L" is empty");
+    IndexRecord r;
+    if (!read_index(j, counts[j] - 1, r)) return fail(L"the last record of level " + level_name(j) + L" cannot be read");
+    if (r.index < 0 || r.index >= counts[0])
+      return fail(L"the last record of level " + level_name(j) + L" points to point " + wide(r.index) +
+                  L", beyond the " + wide(counts[0]) + L" points of level 00");
+    if (r.parent < 0 || r.parent >= counts[j - 1])
+      return fail(L"the last record of level " + level_name(j) + L" has the parent " + wide(r.parent) +
+                  L", beyond the " + wide(counts[j - 1]) + L" records of level " + level_name(j - 1));
+    GPSPoint q;
+    if (!read_point(r.index, q)) return fail(L"point " + wide(r.index) + L" of level 00 cannot be read");
+    const double d = GPSPoint::distance(last, q);
+    if (d > 2 * threshold(j)) {
+      char metres[64];
+      std::snprintf(metres, sizeof metres, "%.1f", d);
+      return fail(L"the last point of level " + level_name(j) + L" lies " + liba::to_wide(metres) +
+                  L" m from the last point of the track, more than " + wide(static_cast<long long>(2 * threshold(j))) +
+                  L" m");
+    }
+  }
+  return true;
+}
+
+bool Track::rebuild_levels() {
+  for (int j = 1; j < levels; ++j) {
+    correct_appending_file* file = level_file(j);
+    if (!file || !file->truncate(0)) return false;
+  }
+  const std::int32_t points = level_count(0);
+  unsigned char record[point_record_size];
+  for (std::int32_t i = 0; i < points; ++i) {
+    if (!read_record(i, record)) return false;
+    if (!append_point(record, i, 1)) return false;
+  }
+  return true;
+}
+
+bool Track::bounding_box(GPSPoint& centre, double& radius, std::int32_t max_points) {
+  if (max_points < 1) return false;
+  int level = levels - 1;
+  for (int i = 0; i < levels; ++i) {
+    if (level_count(i) <= max_points) {
+      level = i;
+      break;
+    }
+  }
+  const std::int32_t count = level_count(level);
+  bool any = false, any_east = false, any_other = false;
+  double lat_min = 0, lat_max = 0, east_min = 0, east_max = 0, other_min = 0, other_max = 0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    double lat = 0, lon = 0;
+    if (level == 0) {
+      GPSPoint p;
+      if (!read_point(i, p)) continue;
+      lat = p.latitude;
+      lon = p.longitude;
+    } else {
+      IndexRecord r;
+      if (!read_index(level, i, r)) continue;
+      lat = from_angle_units(r.latitude);
+      lon = from_angle_units(r.longitude);
+    }
+    lat_min = any ? std::min(lat_min, lat) : lat;
+    lat_max = any ? std::max(lat_max, lat) : lat;
+    any = true;
+    if (lon > 0) {
+      east_min = any_east ? std::min(east_min, lon) : lon;
+      east_max = any_east ? std::max(east_max, lon) : lon;
+      any_east = true;
+    } else {
+      other_min = any_other ? std::min(other_min, lon) : lon;
+      other_max = any_other ? std::max(other_max, lon) : lon;
+      any_other = true;
+    }
+  }
+  if (!any) return false;
+
+  double west = 0, east = 0;
+  if (!any_other) {
+    west = east_min;
+    east = east_max;
+  } else if (!any_east) {
+    west = other_min;
+    east = other_max;
+  } else {
+    const double gap0 = east_min - other_max;
+    const double gap180 = other_min + 360 - east_max;
+    if (gap0 < gap180) {  // across the 0 meridian
+      west = other_min;
+      east = east_max;
+    } else {  // across the 180 meridian
+      west = east_min;
+      east = other_max + 360;
+    }
+  }
+  double lon = (west + east) * 0.5;
+  if (lon > 180) lon -= 360;
+  if (lon < -180) lon += 360;
+  centre.longitude = lon;
+  centre.latitude = (lat_min + lat_max) * 0.5;
+  const double half_width = (east - west) * 0.5 * std::cos(centre.latitude * 0.017453292519943295) * 111321.37777777777;
+  const double half_height = (lat_max - lat_min) * 0.5 * 111134.86111111111;
+  radius = std::max(half_width, half_height) + threshold(level) * 0.5;
+  return true;
+}
+
+bool Track::reopen(std::wstring new_path) {
+  if (liba::expand_path(new_path) == liba::expand_path(m_path)) return true;
+  if (!is_open() || !flush()) {
+    write_log(L"Track::reopen: {" + m_path + L"} cannot be written out; it stays where it is\n");
+    return false;
+  }
+  for (auto& level : m_levels) level.reset();
+  int moved = 0;
+  for (; moved < levels; ++moved) {
+    os::FileInfo file(level_path(m_path, moved));
+    if (!file.move_to(level_path(new_path, moved))) break;
+  }
+  if (moved < levels) {
+    write_log(L"Track::reopen: can't move {" + level_path(m_path, moved) + L"} to {" + level_path(new_path, moved) +
+             L"}; the track stays at {" + m_path + L"}\n");
+    for (int i = 0; i < moved; ++i) {
+      os::FileInfo back(level_path(new_path, i));
+      if (!back.move_to(level_path(m_path, i)))
+        write_log(L"Track::reopen: can't move {" + back.path + L"} back to {" + level_path(m_path, i) + L"}\n");
+    }
+    open_levels();
+    return false;
+  }
+  m_path = std::move(new_path);
+  open_levels();
+  return true;
+}
+
+void Track::delete_files() {
+  for (int i = 0; i < levels; ++i) {
+    m_levels[static_cast<std::size_t>(i)].reset();
+    os::delete_file(level_path(m_path, i));
+  }
+}
+
+bool Track::flush() {
+  bool ok = true;
+  for (auto& level : m_levels)
+    if (level && !level->flush()) ok = false;
+  return ok;
+}
+
+}  // namespace gps

@@ -1,0 +1,232 @@
+// track-tool: inspect and mend the level files of a track (BASE.00 to BASE.19).
+//
+//   track-tool append BASE [FILE|-]  decodes NMEA (a file, or standard input) and appends every fix
+//                                    received with a position to the track, creating it if needed
+//   track-tool dump BASE [LEVEL]     the records of one level (default 0) as CSV
+//   track-tool check BASE            exit status 0 when the levels are consistent, else 1 and what
+//                                    is wrong
+//   track-tool repair BASE           rebuilds the levels from level 0 when they are not consistent
+//
+// Opening a track cuts off what a crash left at the ends of its files (a torn record, zero-filled
+// records, index records that point beyond the points kept); the tool says so on standard error,
+// and so it does when a full disk keeps points from being written out.
+// Exit status: 0 success, 1 failure or an inconsistent track, 2 wrong usage.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/File.h"
+#include "base/Text.h"
+#include "gps/DriverNMEA.h"
+#include "gps/Track.h"
+#include "platform/text/Text.h"
+
+namespace {
+
+constexpr double degrees_per_radian = 57.29577951308232;
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: track-tool append BASE [FILE|-]\n"
+               "       track-tool dump BASE [LEVEL]\n"
+               "       track-tool check BASE\n"
+               "       track-tool repair BASE\n");
+  return 2;
+}
+
+std::string narrow(std::wstring_view text) { return platform::text::to_utf8(std::wstring(text)); }
+
+std::string level_name(const std::wstring& base, int level) {
+  char suffix[8];
+  std::snprintf(suffix, sizeof suffix, ".%02d", level);
+  return narrow(base) + suffix;
+}
+
+std::uintmax_t size_on_disk(const std::string& path) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  return ec ? 0 : size;
+}
+
+// Opens the track and tells what opening cut off the ends of its files.
+std::unique_ptr<gps::Track> open_track(const std::wstring& base) {
+  std::uintmax_t before[gps::Track::levels];
+  for (int i = 0; i < gps::Track::levels; ++i) before[i] = size_on_disk(level_name(base, i));
+  auto track = std::make_unique<gps::Track>(base);
+  for (int i = 0; i < gps::Track::levels; ++i) {
+    const std::uintmax_t kept = static_cast<std::uintmax_t>(track->level_count(i)) *
+                                (i == 0 ? gps::Track::point_record_size : gps::Track::index_record_size);
+    if (before[i] > kept)
+      std::fprintf(stderr, "track-tool: cut %ju octets that a crash left at the end of %s\n", before[i] - kept,
+                   level_name(base, i).c_str());
+  }
+  if (!track->is_open()) {
+    std::fprintf(stderr, "track-tool: cannot open every level file of %s\n", narrow(base).c_str());
+    return nullptr;
+  }
+  return track;
+}
+
+bool track_exists(const std::wstring& base) {
+  os::FileInfo level0(base + L".00");
+  return level0.attributes != os::FileInfo::not_found && !level0.is_directory();
+}
+
+std::unique_ptr<gps::Track> open_existing(const std::wstring& base) {
+  if (!track_exists(base)) {
+    std::fprintf(stderr, "track-tool: no track at %s (%s.00 is missing)\n", narrow(base).c_str(), narrow(base).c_str());
+    return nullptr;
+  }
+  return open_track(base);
+}
+
+std::string date_text(const liba::DateTime& d) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", d.get_year(), d.get_month(), d.get_day(),
+                d.get_hour(), d.get_minute(), d.get_second());
+  return text;
+}
+
+int append(const std::wstring& base, const char* input) {
+  const bool from_stdin = input == nullptr || std::strcmp(input, "-") == 0;
+  std::FILE* in = from_stdin ? stdin : std::fopen(input, "rb");
+  if (!in) {
+    std::fprintf(stderr, "track-tool: cannot open %s: %s\n", input, std::strerror(errno));
+    return 1;
+  }
+  std::unique_ptr<gps::Track> track = open_track(base);
+  if (!track) return 1;
+  std::wstring problem;
+  if (!track->check_consistency(&problem)) {
+    std::fprintf(stderr, "track-tool: %s is not consistent (%s); run \"track-tool repair\" first\n",
+                 narrow(base).c_str(), narrow(problem).c_str());
+    return 1;
+  }
+
+  gps::DriverNMEA driver;
+  long fixes = 0, with_position = 0;
+  bool refused = false;
+  char chunk[gps::receive_chunk_size];
+  std::size_t n = 0;
+  while (!refused && (n = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
+    driver.receive(chunk, n);
+    while (std::optional<gps::QueuedFix> fix = driver.pop_fix()) {
+      ++fixes;
+      if (fix->state == POSITION) ++with_position;
+      if (!track->append_fix(fix->state, fix->point)) {
+        std::fprintf(stderr, "track-tool: %s did not take the fix of %s: the disk is full or refused the record\n",
+                     narrow(base).c_str(), date_text(fix->point.date).c_str());
+        refused = true;
+        break;
+      }
+    }
+  }
+  const bool read_failed = std::ferror(in) != 0;
+  if (!from_stdin) std::fclose(in);
+  if (read_failed) std::fprintf(stderr, "track-tool: read error on %s\n", input ? input : "-");
+  const std::int32_t points = track->level_count(0);
+  if (track->flush()) {
+    std::printf("%ld fixes, %ld with a position; level 00 holds %d points\n", fixes, with_position, points);
+    return refused || read_failed ? 1 : 0;
+  }
+  // Closing cuts the levels back to the points that reached the disk.
+  track.reset();
+  const auto kept = static_cast<std::int32_t>(size_on_disk(level_name(base, 0)) / gps::Track::point_record_size);
+  std::fprintf(stderr, "track-tool: %d points could not be written out and are lost; level 00 holds %d points\n",
+               points - kept, kept);
+  return 1;
+}
+
+int dump(const std::wstring& base, const char* level_text) {
+  int level = 0;
+  if (level_text && (!liba::from_string(std::string_view(level_text), level) || level < 0 || level >= gps::Track::levels)) {
+    std::fprintf(stderr, "track-tool: LEVEL must be 0 to 19, not %s\n", level_text);
+    return 2;
+  }
+  std::unique_ptr<gps::Track> track = open_existing(base);
+  if (!track) return 1;
+  const std::int32_t count = track->level_count(level);
+  if (level == 0) {
+    std::printf("index,date_time,latitude,longitude,height,speed_mps,course_deg,satellites,dop\n");
+    for (std::int32_t i = 0; i < count; ++i) {
+      GPSPoint p;
+      if (!track->read_point(i, p)) {
+        std::fprintf(stderr, "track-tool: point %d cannot be read\n", i);
+        return 1;
+      }
+      std::printf("%d,%s,%s,%s,%s,%s,%s,%d,%s\n", i, date_text(p.date).c_str(), liba::format_double(p.latitude).c_str(),
+                  liba::format_double(p.longitude).c_str(), liba::format_double(p.height).c_str(),
+                  liba::format_double(p.speed).c_str(), liba::format_double(p.course * degrees_per_radian).c_str(),
+                  p.satellites, liba::format_double(p.pdop).c_str());
+    }
+    return 0;
+  }
+  std::printf("position,index,parent,latitude,longitude\n");
+  for (std::int32_t i = 0; i < count; ++i) {
+    gps::Track::IndexRecord r;
+    if (!track->read_index(level, i, r)) {
+      std::fprintf(stderr, "track-tool: record %d of level %d cannot be read\n", i, level);
+      return 1;
+    }
+    std::printf("%d,%d,%d,%s,%s\n", i, r.index, r.parent, liba::format_double(gps::from_angle_units(r.latitude)).c_str(),
+                liba::format_double(gps::from_angle_units(r.longitude)).c_str());
+  }
+  return 0;
+}
+
+int check(const std::wstring& base) {
+  std::unique_ptr<gps::Track> track = open_existing(base);
+  if (!track) return 1;
+  std::wstring problem;
+  if (!track->check_consistency(&problem)) {
+    std::printf("%s is not consistent: %s\n", narrow(base).c_str(), narrow(problem).c_str());
+    return 1;
+  }
+  std::printf("%s is consistent: %d points\n", narrow(base).c_str(), track->level_count(0));
+  return 0;
+}
+
+int repair(const std::wstring& base) {
+  std::unique_ptr<gps::Track> track = open_existing(base);
+  if (!track) return 1;
+  std::wstring problem;
+  if (track->check_consistency(&problem)) {
+    std::printf("%s is consistent: %d points; nothing to repair\n", narrow(base).c_str(), track->level_count(0));
+    return 0;
+  }
+  std::printf("%s is not consistent: %s\n", narrow(base).c_str(), narrow(problem).c_str());
+  if (!track->rebuild_levels() || !track->flush()) {
+    std::fprintf(stderr, "track-tool: the levels of %s could not be rebuilt\n", narrow(base).c_str());
+    return 1;
+  }
+  if (!track->check_consistency(&problem)) {
+    std::fprintf(stderr, "track-tool: %s is still not consistent after the rebuild: %s\n", narrow(base).c_str(),
+                 narrow(problem).c_str());
+    return 1;
+  }
+  std::printf("rebuilt the levels of %s from its %d points\n", narrow(base).c_str(), track->level_count(0));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return usage();
+  // A limit on file sizes must make writes fail, not end the process with the points unwritten.
+  std::signal(SIGXFSZ, SIG_IGN);
+  const std::string command = argv[1];
+  const std::wstring base = platform::text::from_utf8(argv[2]);
+  const char* extra = argc > 3 ? argv[3] : nullptr;
+  if (argc > 4) return usage();
+  if (command == "append") return append(base, extra);
+  if (command == "dump") return dump(base, extra);
+  if (argc > 3) return usage();
+  if (command == "check") return check(base);
+  if (command == "repair") return repair(base);
+  return usage();
+}

@@ -99,7 +99,7 @@ std::string sentence(const char* body) {
 std::string nmea_for(const std::vector<GPSPoint>& points) {
   std::string out;
   for (const GPSPoint& p : points) {
-    char time[16], date[16], body[160];
+    char time[48], date[48], body[256];
     std::snprintf(time, sizeof time, "%02d%02d%02d.00", p.date.get_hour(), p.date.get_minute(), p.date.get_second());
     std::snprintf(date, sizeof date, "%02d%02d%02d", p.date.get_day(), p.date.get_month(), p.date.get_year() % 100);
     const std::string lat = angle(p.latitude, 2) + (p.latitude >= 0 ? ",N" : ",S");

@@ -1,8 +1,11 @@
 #include "document/Document.h"
 
+#include <algorithm>
+
 #include "base/Finder.h"
 #include "base/Log.h"
 #include "base/Stopwatch.h"
+#include "document/SmsImport.h"
 #include "document/TerrumFinder.h"
 
 namespace {
@@ -52,7 +55,11 @@ Document::Document(skinner::SkinHost& skin_host, std::unique_ptr<SettingNormaliz
 }
 
 Document::~Document() {
-  // Neither the settings nor the labels are written here: they are saved when they change.
+  // Trips that changed are written back; the others are left as they are on disk (a read-only or
+  // removed card is not rewritten at every exit). Neither the settings nor the labels are written
+  // here: they are saved when they change.
+  save_changed_trips(m_statistics);
+  m_statistics.clear();
   m_settings.reset();
   m_translator.reset();
   m_labels.reset();
@@ -80,4 +87,29 @@ void Document::reload_language() {
   if (!m_translator->load_language(language)) {
     get_log() << L"Document: the language file " + language + L" cannot be read\n";
   }
+}
+
+double Document::DocumentTripSettings::weight() const {
+  const SettingNode* statistic = m_document.m_settings->find(L"Statistic");
+  const SettingNode* weight = statistic ? statistic->find(L"Weight") : nullptr;
+  return weight ? weight->as_double(0) : 0.0;
+}
+
+void Document::update(const Hint& hint) {
+  if (hint.activity) {
+    const std::wstring activity = (*m_settings)[L"Statistic"][L"Activity"].value();
+    const auto found = std::find(m_activities.begin(), m_activities.end(), activity);
+    if (found == m_activities.end()) gluck(L"Document::values", L"Unknown activity");
+    m_current_activity = static_cast<int>(found - m_activities.begin());
+  }
+  if (hint.statistics) find_trips(m_statistics, m_trip_settings);
+  notify_views(hint);
+}
+
+void Document::import_sms_labels() {
+  const SettingNode* sms = m_settings->find(L"SMS");
+  import_sms_message(*m_sms_store, *m_labels, sms ? SmsSenderPolicy::from_settings(*sms) : SmsSenderPolicy());
+  Hint hint;
+  hint.labels = true;
+  update(hint);
 }

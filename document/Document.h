@@ -8,8 +8,9 @@
 // this order: the map-set folder, the labels of "%app_path%/labels.lbl", the settings of
 // "%app_path%/settings.ini" (with the schema "%app_path%/settings.tree" beside them), the SMS
 // store, the map sets of "%app_path%/terrum/" and of the storage cards, the activities and their
-// value-key lists. Shut-down writes neither the settings nor the labels (their owners save them
-// when they change) and frees everything in the order of construction.
+// value-key lists. Shut-down writes back the trips that changed, neither the settings nor the
+// labels (their owners save them when they change), and frees everything in the order of
+// construction.
 //
 // Settings are read at every use, so a changed setting takes effect at the next value formatted.
 #pragma once
@@ -24,6 +25,8 @@
 #include "base/SMSStore.h"
 #include "base/Settings.h"
 #include "document/Hint.h"
+#include "document/TripSelection.h"
+#include "document/TripSettings.h"
 #include "maps/Labels.h"
 #include "maps/TerrumFolder.h"
 #include "ui/Properties.h"
@@ -70,12 +73,36 @@ class Document : public liba::Document<Document, Hint> {
     return m_current_activity < 0 ? nullptr : &m_value_key_lists[static_cast<std::size_t>(m_current_activity)];
   }
 
-  // Selection state: the current trip (-1 none), the current point (-1 follows the newest point)
-  // and the visible point window [window first, window last).
-  std::int32_t current_statistic_index() const { return m_current_statistic; }
-  std::int32_t selected_point() const { return m_selected_point; }
-  std::int32_t window_first() const { return m_window_first; }
-  std::int32_t window_last() const { return m_window_last; }
+  // Applies a hint, then tells every view of it in registration order: activity re-reads the
+  // setting Statistic/Activity (a name that is none of the seven, compared exactly, is fatal) and
+  // picks its value keys; statistics searches the trips folders for trip files not loaded yet.
+  void update(const Hint& hint);
+
+  // The trips, in the order they were found or made; the trips folders are searched on every
+  // update with the statistics flag.
+  Statistics& statistics() { return m_statistics; }
+  // What the trips read from the settings at every fix.
+  const TripSettings& trip_settings() const { return m_trip_settings; }
+
+  // Selection state (TripSelection.h): the current trip (-1 none), the current point (-1 follows
+  // the newest point) and the visible point window [window first, window last).
+  Statistic* current_statistic() const { return m_selection.current_statistic(); }
+  std::int32_t current_point() const { return m_selection.current_point(); }
+  std::int32_t current_statistic_index() const { return m_selection.current_statistic_index(); }
+  std::int32_t selected_point() const { return m_selection.selected_point(); }
+  std::int32_t window_first() const { return m_selection.window_first(); }
+  std::int32_t window_last() const { return m_selection.window_last(); }
+  void select_statistic(std::int32_t index) { m_selection.select_statistic(index); }
+  void select_point(std::int32_t index) { m_selection.select_point(index); }
+  void set_follow(bool on) { m_selection.set_follow(on); }
+  void recentre() { m_selection.recentre(); }
+  void zoom_in() { m_selection.zoom_in(); }
+  void zoom_out() { m_selection.zoom_out(); }
+  bool delete_statistic(std::int32_t index) { return m_selection.delete_statistic(index); }
+
+  // Imports at most one position or label message from the SMS inbox (SmsImport.h), taking
+  // senders as the SMS settings allow, then updates with the labels flag.
+  void import_sms_labels();
 
   // Units and their formatting (Units.cpp). Values convert from SI units and print with the
   // given number of decimals, rounded, in the C locale.
@@ -103,6 +130,19 @@ class Document : public liba::Document<Document, Hint> {
   std::wstring version() const { return L"1.21"; }
 
  private:
+  // The trips' view of the settings: minimum speed and angle as the units give them, the weight of
+  // Statistic/Weight.
+  class DocumentTripSettings final : public TripSettings {
+   public:
+    explicit DocumentTripSettings(const Document& document) : m_document(document) {}
+    double min_speed() const override { return m_document.min_speed(); }
+    double min_angle() const override { return m_document.min_angle(); }
+    double weight() const override;
+
+   private:
+    const Document& m_document;
+  };
+
   const SettingNode& navigation() const;
 
   skinner::SkinHost& m_skin_host;
@@ -113,9 +153,8 @@ class Document : public liba::Document<Document, Hint> {
   std::vector<std::wstring> m_activities;
   std::unique_ptr<Labels> m_labels;
   std::unique_ptr<skinner::Properties> m_translator;
-  std::int32_t m_current_statistic = -1;
-  std::int32_t m_selected_point = -1;
-  std::int32_t m_window_first = 0;
-  std::int32_t m_window_last = 1;
   std::unique_ptr<Settings> m_settings;
+  DocumentTripSettings m_trip_settings{*this};
+  Statistics m_statistics;
+  TripSelection m_selection{m_statistics, [this](const Hint& hint) { update(hint); }};
 };

@@ -50,6 +50,8 @@ void Statistic::load() {
   }
   // The whole trip and a lap that is not the whole trip itself, so that no value is fed twice.
   while (m_sets.size() < 2) add_lap();
+  // As loaded: nothing to write back yet.
+  m_modified = false;
 }
 
 void Statistic::keep_aside(const std::wstring& path) {
@@ -75,7 +77,10 @@ void Statistic::build_key_index(const ValueSet& set) {
 
 double Statistic::slope() const { return (*m_sets.front())[m_slope_position]->number(); }
 
-void Statistic::add_lap() { m_sets.push_back(std::make_unique<ValueSet>(make_value_set(*this, ComHolder()))); }
+void Statistic::add_lap() {
+  m_sets.push_back(std::make_unique<ValueSet>(make_value_set(*this, ComHolder())));
+  m_modified = true;
+}
 
 const Statistic::ValueSet* Statistic::value_set(int set) const {
   const int i = set == -1 ? 0 : set - 1;
@@ -108,6 +113,7 @@ void Statistic::process_point(GPSState state, const GPSPoint& point, const liba:
 
 void Statistic::update_values(GPSState state, const GPSPoint& point, const liba::DateTime& now) {
   m_now = now;
+  m_modified = true;
   ValueSet& whole = *m_sets.front();
   ValueSet* lap = m_sets.size() > 1 ? m_sets.back().get() : nullptr;
   for (std::size_t i = 0; i < whole.size(); ++i) {
@@ -127,7 +133,8 @@ bool Statistic::save() {
     for (const auto& value : *set) value->save(liba::xml_append_element(lap, L"Value"));
   }
   const bool saved = liba::xml_save_file(document, m_file_name);
-  if (!saved) get_log() << L"Statistic::save failed " << m_file_name << L"\n";
+  if (saved) m_modified = false;
+  else get_log() << L"Statistic::save failed " << m_file_name << L"\n";
   return saved;
 }
 

@@ -69,9 +69,13 @@ class Statistic : private liba::Nocopy {
   // could not be deleted.
   bool delete_files();
 
-  void pause() { m_paused = true; }
-  void resume() { m_paused = false; }
+  void pause() { set_paused(true); }
+  void resume() { set_paused(false); }
   bool is_paused() const { return m_paused; }
+  // Whether the trip changed (fed, paused or resumed, a lap added) since it was loaded or saved:
+  // shut-down writes back only such trips, so that trips on read-only or removed cards are left
+  // alone.
+  bool is_modified() const { return m_modified; }
 
   const std::wstring& file_name() const { return m_file_name; }
   gps::Track& track() { return *m_track; }
@@ -106,7 +110,13 @@ class Statistic : private liba::Nocopy {
   std::size_t m_slope_position = 0;       // of "ValueSlope" in every set
   std::unique_ptr<gps::Track> m_track;
   std::vector<std::unique_ptr<ValueSet>> m_sets;
+  void set_paused(bool paused) {
+    if (paused != m_paused) m_modified = true;
+    m_paused = paused;
+  }
+
   bool m_paused = true;
+  bool m_modified = false;
   std::wstring m_file_name;
   const TripSettings* m_settings;
   liba::DateTime m_now;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/Thread.h"
 #include "gps/DriverNMEALogging.h"
@@ -40,6 +41,12 @@ class DriverCommPort final : public DriverNMEALogging, public liba::Thread {
   ~DriverCommPort() override;
 
   PortSettings settings() const;
+
+  // The search for a receiver over ports and baud rates: see DriverCommPortFinder.h.
+  class Finder;
+  // The candidate port names of the search: "COM0:" to "COM7:", then the names of the list of loaded
+  // serial drivers that begin with "COM" or "BTC", in the list's order, each name once.
+  static std::vector<std::wstring> enumerate_ports();
 
   // Opens and configures the port: exclusive use, a raw line with the given data and stop bits, no
   // parity and RTS/CTS at `baud`. False, with the port closed, when it cannot be opened or set up,

@@ -61,8 +61,9 @@ void Track::close_levels() {
     // The disk keeps refusing the buffered points: they are lost. Cut level 0 to the whole records
     // that did reach the disk, and the coarse levels to the points left, so the files agree.
     const std::uint64_t on_disk = zero->logical_size() - zero->buffered();
-    const std::uint64_t lost = zero->buffered() / point_record_size;
-    (void)zero->truncate(on_disk - on_disk % point_record_size);
+    const std::uint64_t kept = on_disk - on_disk % point_record_size;
+    const std::uint64_t lost = (zero->logical_size() - kept) / point_record_size;
+    (void)zero->truncate(kept);
     write_log(L"Track: " + wide(static_cast<long long>(lost)) + L" points of {" + m_path +
              L"} could not be written out and are lost\n");
     cut_dangling_index_records();
@@ -168,8 +169,10 @@ bool Track::append_point(const unsigned char (&record)[point_record_size], std::
     correct_appending_file* file = level_file(i);
     if (!file) return false;
     const std::int32_t n = level_count(i);
+    const std::uint64_t at = static_cast<std::uint64_t>(n) * (i == 0 ? point_record_size : index_record_size);
+    // A level whose cut-back failed may end inside a record; the new one must start on a boundary.
+    if (file->logical_size() != at && !file->truncate(at)) return false;
     if (i == 0) {
-      const std::uint64_t at = static_cast<std::uint64_t>(n) * point_record_size;
       if (!file->seek(at)) return false;
       if (file->write(record, point_record_size) != point_record_size) {
         (void)file->truncate(at);
@@ -180,7 +183,6 @@ bool Track::append_point(const unsigned char (&record)[point_record_size], std::
       // level 0, which a rebuild does not append to, so the point's own index is its position.
       const std::int32_t parent = i == 1 ? index : std::max(level_count(i - 1) - 1, 0);
       const IndexRecord r{get32(record), get32(record + 4), index, parent};
-      const std::uint64_t at = static_cast<std::uint64_t>(n) * index_record_size;
       if (!file->seek(at)) return false;
       if (!write_index_record(r, *file)) {
         (void)file->truncate(at);

@@ -90,8 +90,9 @@ class Track : private liba::Nocopy {
     // write first tries that and takes nothing while the medium still refuses.
     std::size_t write(const void* source, std::size_t n) override;
 
-    // Writes the buffered octets out and flushes the platform file. True when nothing is left in
-    // the buffer; octets the medium refuses stay buffered (and counted) for a later try.
+    // Writes the buffered octets out and flushes the platform file (when it changed since its last
+    // flush). True when nothing is left in the buffer; octets the medium refuses stay buffered (and
+    // counted) for a later try.
     bool flush();
     // Ends the data at n octets: flushes, then cuts the platform file or the buffered tail,
     // whichever holds octet n; the position becomes 0. A file never grows this way: n beyond the
@@ -113,7 +114,8 @@ class Track : private liba::Nocopy {
     std::wstring m_path;
     os::File m_file;
     bool m_open = false;
-    bool m_refused = false;  // the last write-out fell short
+    bool m_refused = false;   // the last write-out fell short
+    bool m_unsynced = false;  // the platform file changed since it was last flushed
     std::uint64_t m_logical_size = 0;
     std::uint64_t m_position = 0;
     std::size_t m_capacity = 0;

@@ -98,11 +98,15 @@ bool File::write_out() {
     }
     const std::size_t written = m_file.write(m_buffer.get(), m_buffered);
     // Whatever the platform took is part of the file now, flushed or not.
-    if (written > 0) std::memmove(m_buffer.get(), m_buffer.get() + written, m_buffered - written);
+    if (written > 0) {
+      std::memmove(m_buffer.get(), m_buffer.get() + written, m_buffered - written);
+      m_unsynced = true;
+    }
     m_buffered -= written;
   }
-  const bool flushed = m_file.flush();
-  m_refused = m_buffered > 0 || !flushed;
+  // Only a file changed since its last flush waits for the medium.
+  if (m_unsynced && m_file.flush()) m_unsynced = false;
+  m_refused = m_buffered > 0 || m_unsynced;
   return !m_refused;
 }
 
@@ -117,6 +121,7 @@ bool File::cut_to(std::uint64_t n) {
     if (m_buffered == 0) m_refused = false;
     return true;
   }
+  m_unsynced = true;
   if (!m_file.truncate(n)) {
     // The platform file keeps what it has; the data are what it holds.
     m_buffered = 0;

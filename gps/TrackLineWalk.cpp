@@ -1,12 +1,16 @@
 // The line walk of a track: which of its points are worth drawing for a view, delivered as the
 // segments between them, never more than a budget.
 //
-// The walk starts at the coarsest level that one step finer would take over the budget, keeps the
-// points whose segments are visible, and refines to the level below only while that pays: while the
-// visible set stays under three quarters of the budget (and of the track) and does not shrink by
-// more than a tenth. The points kept form runs, one per point of the previous pass; when the
-// segments of all runs exceed the budget, each run is thinned to at most k segments (k = 5 down
-// to 1), and with k = 1 each run is one segment to the start of the next run.
+// The walk starts at the finest level (no finer than the view's scale asks for) from which one step
+// finer would take it over the budget, keeps the points whose segments are visible, and refines to
+// the level below only while that pays: while the points kept stay under three quarters of the
+// budget (and of the track) and number at least nine tenths of the points the pass started from.
+// The points kept form runs, one per point of the previous pass; when the segments of all runs
+// exceed the budget, each run is thinned to at most k segments (k = 5 down to 1), and with k = 1
+// each run is one segment to the start of the next run. The last run, the end point's, is left
+// out. Quirks that callers (map layer, profiles) live with: at level 0 the end point is the last
+// point once more, so a walk may end with a segment of no length, and a walk whose last visible
+// point is not the end ends with that point once more.
 //
 // Index records come from files and may be corrupt, so positions taken from them are held within
 // the level and never go back: a pass reads each record of its level at most once. Window sums are

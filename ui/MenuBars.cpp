@@ -59,11 +59,6 @@ MenuManagerImplPocket::~MenuManagerImplPocket() {
   }
 }
 
-void MenuManagerImplPocket::show(bool flag) {
-  if (flag) m_dirty = true;
-  if (m_bar) pw::bar_show(m_bar, flag);
-}
-
 void MenuManagerImplPocket::resize_command_tables(std::size_t count) {
   m_names.resize(count);
   m_targets.resize(count, nullptr);
@@ -218,11 +213,6 @@ void MenuManagerImplPocket::on_init_menu_popup(Form& form, WParam wparam, LParam
 
 MenuManagerImplSmartphone::~MenuManagerImplSmartphone() {
   if (m_bar) pw::destroy_menu_bar(m_bar);
-}
-
-void MenuManagerImplSmartphone::show(bool flag) {
-  if (flag) m_dirty = true;
-  if (m_bar) pw::bar_show(m_bar, flag);
 }
 
 void MenuManagerImplSmartphone::build(Form& form) {

@@ -44,8 +44,6 @@ class MenuManagerImplPocket : public MenuManagerImpl {
   void on_command(Form& form, WParam wparam, LParam lparam) override;
   void on_init_menu_popup(Form& form, WParam wparam, LParam lparam) override;
   void on_hotkey(Form&, WParam, LParam) override {}
-  // Shows or hides the bar; showing also marks it for rebuilding.
-  void show(bool flag);
 
   platform::window::BarHandle bar() const { return m_bar; }
   std::size_t command_count() const { return m_names.size(); }
@@ -80,7 +78,6 @@ class MenuManagerImplSmartphone : public MenuManagerImpl {
   void on_command(Form& form, WParam wparam, LParam lparam) override;
   void on_init_menu_popup(Form&, WParam, LParam) override {}
   void on_hotkey(Form& form, WParam wparam, LParam lparam) override;
-  void show(bool flag);
 
   platform::window::BarHandle bar() const { return m_bar; }
 

@@ -33,6 +33,16 @@ bool has_uart(const std::filesystem::path& sys_tty_dir, const std::string& name)
   return static_cast<bool>(in >> type) && type != 0;
 }
 
+// The ttys the kernel writes its console to ("ttyS0", or "tty0 ttyS0"). A search for a receiver
+// would set such a line to another speed, raw mode and RTS/CTS, garbling or stalling the console of
+// a machine (a virtual machine's serial console in particular), so they are no ports.
+std::vector<std::string> console_names(const std::filesystem::path& sys_tty_dir) {
+  std::ifstream in(sys_tty_dir / "console" / "active");
+  std::vector<std::string> names;
+  for (std::string name; in >> name;) names.push_back(name);
+  return names;
+}
+
 std::wstring text_of(const Value* v) { return v ? v->text().value_or(L"") : L""; }
 
 // Two paths name the same device when they reach the same device node (a /dev/serial/by-id link
@@ -54,9 +64,11 @@ std::vector<std::filesystem::path> scan_serial_devices(const std::filesystem::pa
     std::filesystem::path path;
   };
   std::vector<Found> found;
+  const std::vector<std::string> consoles = console_names(sys_tty_dir);
   std::error_code ec;
   for (std::filesystem::directory_iterator it(dev_dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
+    if (std::find(consoles.begin(), consoles.end(), name) != consoles.end()) continue;
     for (std::size_t k = 0; k < std::size(kinds); ++k) {
       auto n = device_number(name, kinds[k]);
       if (!n) continue;

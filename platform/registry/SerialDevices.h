@@ -20,7 +20,7 @@ inline constexpr std::wstring_view port_device_value = L"Device";
 
 // The serial devices present, in the order they are numbered: ttyS* that have a real UART (the
 // kernel reports a UART type other than 0), then ttyUSB*, ttyACM* and rfcomm*, each kind by its
-// number. The order is stable while the same devices are present; a device that appears earlier in
+// number. A tty that is the kernel's console (listed in <sys_tty_dir>/console/active) is none. The order is stable while the same devices are present; a device that appears earlier in
 // it moves the names of those after it.
 std::vector<std::filesystem::path> scan_serial_devices(const std::filesystem::path& dev_dir = "/dev",
                                                        const std::filesystem::path& sys_tty_dir = "/sys/class/tty");

@@ -1,6 +1,7 @@
 #include "platform/serial/PseudoTerminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@ std::unique_ptr<PseudoTerminal> PseudoTerminal::open() {
   ::cfsetospeed(&raw, B4800);
   if (::openpty(&receiver, &port, nullptr, &raw, nullptr) != 0) return nullptr;
   ::fcntl(receiver, F_SETFD, FD_CLOEXEC);
+  ::fcntl(receiver, F_SETFL, ::fcntl(receiver, F_GETFL) | O_NONBLOCK);
   ::fcntl(port, F_SETFD, FD_CLOEXEC);
   char name[PATH_MAX];
   if (::ttyname_r(port, name, sizeof name) != 0) {
@@ -40,15 +42,22 @@ PseudoTerminal::~PseudoTerminal() {
   ::close(m_port_fd);
 }
 
-bool PseudoTerminal::write(std::string_view octets) {
+bool PseudoTerminal::write(std::string_view octets, const std::function<bool()>& cancelled) {
+  // The receiver side's descriptor does not block: a full line waits here, where it can be cancelled.
   while (!octets.empty()) {
     if (m_receiver_fd < 0) return false;
     const ssize_t n = ::write(m_receiver_fd, octets.data(), octets.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
+    if (n >= 0) {
+      octets.remove_prefix(static_cast<std::size_t>(n));
+      continue;
     }
-    octets.remove_prefix(static_cast<std::size_t>(n));
+    if (errno != EINTR && errno != EAGAIN) return false;
+    if (cancelled && cancelled()) return false;
+    if (errno == EAGAIN) {
+      pollfd out{m_receiver_fd, POLLOUT, 0};
+      ::poll(&out, 1, cancelled ? 100 : -1);
+      if (cancelled && cancelled()) return false;
+    }
   }
   return true;
 }

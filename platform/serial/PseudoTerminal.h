@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -21,8 +22,10 @@ class PseudoTerminal {
   // The port side's device path ("/dev/pts/N").
   const std::filesystem::path& device() const { return m_device; }
 
-  // Sends all the octets as the receiver; blocks while the line's buffer is full. False once hung up.
-  bool write(std::string_view octets);
+  // Sends all the octets as the receiver; blocks while the line's buffer is full (no program reads
+  // the port). False once hung up, and, when `cancelled` is given, as soon as it answers true while
+  // the write waits (it is asked at least every 100 ms and after every signal the process takes).
+  bool write(std::string_view octets, const std::function<bool()>& cancelled = nullptr);
 
   // Closes the receiver side: readers of the port side see a hang-up.
   void hang_up();

@@ -49,6 +49,7 @@ const std::vector<Path> read_paths = {
     {{L"SMS", L"Period"}, L"ComboBox", L"0"},
     {{L"SMS", L"Address"}, L"Edit", L""},
     {{L"SMS", L"SMSReceive"}, L"ComboBox", L"0"},
+    {{L"SMS", L"AcceptAll"}, L"CheckBox", L"false"},
     {{L"Power", L"DisplayOff"}, L"ComboBox", L"60"},
 };
 

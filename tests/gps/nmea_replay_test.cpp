@@ -1,14 +1,19 @@
 // The replay tool offers a recorded log as a serial port that the driver opens by its port name,
-// and takes the port away again when it is interrupted.
+// and takes the port away again when it is interrupted; its pace follows the receiver times.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -16,6 +21,7 @@
 #include "gps/FixCsv.h"
 #include "platform/serial/SerialPort.h"
 #include "tests/gps/nmea_test_support.h"
+#include "tools/nmea-replay/ReplayPlan.h"
 #include "tests/support/TempDir.h"
 
 extern char** environ;
@@ -48,6 +54,23 @@ std::string read_line(int fd) {
   char c;
   while (::read(fd, &c, 1) == 1 && c != '\n') line += c;
   return line;
+}
+
+// The scheduler state of a process ('R' running, 'S' sleeping...), from /proc.
+char process_state(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t after_name = stat.rfind(") ");
+  return after_name == std::string::npos || after_name + 2 >= stat.size() ? '?' : stat[after_name + 2];
+}
+
+// The exit status of the child once it has ended within `limit`; it is killed otherwise.
+std::optional<int> exit_status(pid_t pid, std::chrono::milliseconds limit) {
+  int status = -1;
+  if (montaro::testing::wait_until([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, limit)) return status;
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -85,4 +108,89 @@ TEST(NmeaReplay, OffersALogAsASerialPortUntilInterrupted) {
     EXPECT_EQ(rows, expected);
   }
   EXPECT_FALSE(platform::serial::device_for_port(L"COM8:").has_value()) << "the port left the list";
+}
+
+TEST(NmeaReplay, EndsOnTheFirstInterruptionWhileNoProgramReadsTheLine) {
+  MONTARO_REQUIRE_SHARED_DATA(data);
+  montaro::testing::TempDir dir;
+  montaro::testing::ScopedEnv config("XDG_CONFIG_HOME", dir.str());
+  // Played over and over as fast as it goes, the log soon fills the line, and the tool waits for a
+  // reader that never comes.
+  int out = -1;
+  const pid_t replay =
+      spawn({NMEA_REPLAY_TOOL, "--port", "COM7:", "--speed", "0", "--loop", (data / "nmea" / "rx210.nmea").string()}, out);
+  ASSERT_GT(replay, 0);
+  const std::string ready = read_line(out);
+  ::close(out);
+  ASSERT_EQ(ready.rfind("COM7: ", 0), 0u) << ready;
+  ASSERT_TRUE(platform::serial::device_for_port(L"COM7:"));
+  // Interrupted only once it waits on the full line: octets wait in it, and the tool sleeps.
+  const int line = ::open(ready.substr(6).c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(line, 0);
+  const bool waits = montaro::testing::wait_until(
+      [&] {
+        int queued = 0;
+        return ::ioctl(line, FIONREAD, &queued) == 0 && queued >= 4000 && process_state(replay) == 'S';
+      },
+      10s);
+  if (waits) ::kill(replay, SIGINT);
+  const std::optional<int> status = exit_status(replay, 10s);
+  // Closed only now: closing a side of the line wakes a writer that waits on it.
+  ::close(line);
+  ASSERT_TRUE(waits);
+  ASSERT_TRUE(status) << "still running after the interruption";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  EXPECT_FALSE(platform::serial::device_for_port(L"COM7:").has_value()) << "the port left the list";
+}
+
+TEST(NmeaReplayPlan, LinesGoOutUnchangedAtTheRecordedPaceOrFaster) {
+  const std::string log =
+      "$GPRMC,235958.00,A*00\r\n"   // no wait before the first time
+      "$GPGSV,1,1,00*79\r\n"        // no time
+      "\x01junk\n"
+      "$GPGGA,235958.50,,*00\r\n"   // half a second later
+      "$GPRMC,235959.50,A*00\n\n"   // one second, two line ends kept with it
+      "$GNGGA,000000.50,,*00\r\n"   // across midnight
+      "$GPRMC,000000.00,A*00\r\n"   // back in time: no wait
+      "$GPRMC,000200.00,A*00\r\n"   // two minutes on: a join of recordings
+      "$GPRMC,000201.00,A*00\r\n"
+      "$GPRMC,006201.00,A*00\r\n"   // no time of day: not counted
+      "$GPRMC,000202.00,A*00";        // last line without an end
+  const std::vector<double> recorded = {0, 0, 0, 0.5, 1, 1, 0, 0, 1, 0, 1};
+  struct Case {
+    double speed;
+    double factor;  // of the recorded waits
+  };
+  for (const Case c : {Case{1, 1}, Case{4, 0.25}, Case{0.5, 2}, Case{0, 0}}) {
+    SCOPED_TRACE(c.speed);
+    const std::vector<nmea_replay::PlannedLine> lines = nmea_replay::plan(log, c.speed);
+    ASSERT_EQ(lines.size(), recorded.size());
+    std::string joined;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      joined += lines[i].octets;
+      EXPECT_DOUBLE_EQ(lines[i].wait_s, recorded[i] * c.factor) << i << ": " << lines[i].octets;
+    }
+    EXPECT_EQ(joined, log);
+    EXPECT_EQ(lines[4].octets, "$GPRMC,235959.50,A*00\n\n");
+  }
+}
+
+TEST(NmeaReplayPlan, ReadsTheReceiverTimeOfRmcAndGgaOnly) {
+  struct Case {
+    const char* line;
+    std::optional<double> time;
+  };
+  const Case cases[] = {
+      {"$GPRMC,123519,A,4807.038,N*00\r\n", 12 * 3600 + 35 * 60 + 19},
+      {"$GNGGA,000001.25,,*00", 1.25},
+      {"junk$GPGGA,235960.00,,*00", 23 * 3600 + 59 * 60 + 60},  // a leap second
+      {"$GPGSA,123519,A*00", std::nullopt},
+      {"$GPRMC,,V,,,,,,,,,,N*53", std::nullopt},
+      {"$GPRMC,1235,A*00", std::nullopt},
+      {"$GPRMC,2a3519,A*00", std::nullopt},
+      {"$GPRMC,246000,A*00", std::nullopt},
+      {"$GPRMC,126000,A*00", std::nullopt},
+      {"$GPRMC,12x,A*00 $GPGGA,010203,*00", 3723},  // the first sentence with a time counts
+  };
+  for (const Case& c : cases) EXPECT_EQ(nmea_replay::receiver_time(c.line), c.time) << c.line;
 }

@@ -239,6 +239,8 @@ struct DeviceCase {
   std::vector<std::string> expected;
 };
 
+void PrintTo(const DeviceCase& c, std::ostream* os) { *os << c.name; }
+
 class ButtonBehaviourTest : public ButtonsFormTest, public ::testing::WithParamInterface<DeviceCase> {
  protected:
   ButtonBehaviourTest() : ButtonsFormTest(GetParam().config) {}

@@ -254,6 +254,27 @@ TEST_F(SmartphoneBarTest, SoftKeysLabelledFromTheModelActDirectlyOrOpenTheirMenu
   EXPECT_FALSE(pw::is_visible(form->window()));
 }
 
+TEST_F(SmartphoneBarTest, KeysChooseInTheSoftKeysMenu) {
+  open();
+  struct Case {
+    std::vector<unsigned> keys;
+    Journal events;
+  };
+  const Case cases[] = {
+      {{pw::vk::down, pw::vk::down, pw::vk::enter}, {L"popup menuTools", L"command menuView"}},
+      {{pw::vk::down, pw::vk::right, pw::vk::enter}, {L"popup menuTools", L"command cmdZoomIn"}},
+      {{pw::vk::down, pw::vk::escape}, {L"popup menuTools"}},
+  };
+  for (const Case& c : cases) {
+    driver.step([&] {
+      for (unsigned k : c.keys) driver.key(k);
+    });
+    driver.soft_key(2);
+    driver.run_until_idle();
+    EXPECT_EQ(events(), c.events);
+  }
+}
+
 TEST_F(SmartphoneBarTest, BackIsEscapeExceptInATextFieldWhichGetsItBack) {
   open();
   driver.back_key();

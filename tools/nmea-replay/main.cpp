@@ -5,7 +5,7 @@
 // drivers of the user's registry file, so the program's receiver search and saved port find it.
 // The bytes go out unchanged (junk and broken sentences included), one line at a time, paced by the
 // receiver times of the log's RMC and GGA sentences divided by FACTOR (default 1: the recorded
-// pace; 0: as fast as the line takes them). At the end of the file the line stays open (or, with
+// pace; 0: as fast as the line takes them; see ReplayPlan.h). At the end of the file the line stays open (or, with
 // --loop, the log starts again) until the tool is interrupted; then the port is removed from the
 // list and the line hangs up.
 //
@@ -18,16 +18,17 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "gps/NmeaFields.h"
 #include "platform/registry/Registry.h"
 #include "platform/serial/PseudoTerminal.h"
 #include "platform/serial/SerialPort.h"
 #include "platform/text/Text.h"
+#include "tools/nmea-replay/ReplayPlan.h"
 
 namespace {
 
@@ -40,47 +41,23 @@ void on_signal(int signal) {
   std::signal(signal, SIG_DFL);
 }
 
-// The receiver time of day in seconds of an RMC or GGA sentence on the line, if it has one.
-std::optional<double> time_of(std::string_view line) {
-  for (std::size_t at = line.find('$'); at != std::string_view::npos; at = line.find('$', at + 1)) {
-    const std::string_view s = line.substr(at);
-    if (s.size() < 14 || (s.substr(3, 4) != "RMC," && s.substr(3, 4) != "GGA,")) continue;
-    const std::string_view field = s.substr(7, s.find(',', 7) - 7);
-    double seconds = 0;
-    if (field.size() < 6 || !gps::nmea_parse_double(field.substr(4), seconds)) continue;
-    int hh = 0;
-    int mm = 0;
-    if (!gps::nmea_parse_int(field.substr(0, 2), hh) || !gps::nmea_parse_int(field.substr(2, 2), mm)) continue;
-    return hh * 3600.0 + mm * 60.0 + seconds;
-  }
-  return std::nullopt;
-}
+bool interrupted() { return g_interrupted != 0; }
 
 // Waits `seconds`, or less when interrupted.
 void wait(double seconds) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!g_interrupted && std::chrono::steady_clock::now() < until)
+  while (!interrupted() && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-// Sends the log once; false when the line has hung up or the tool was interrupted.
-bool play(platform::serial::PseudoTerminal& pty, const std::string& log, double speed) {
-  std::optional<double> last;
-  std::size_t at = 0;
-  while (at < log.size() && !g_interrupted) {
-    std::size_t end = log.find_first_of("\r\n", at);
-    end = end == std::string::npos ? log.size() : log.find_first_not_of("\r\n", end);
-    if (end == std::string::npos) end = log.size();
-    const std::string_view line(log.data() + at, end - at);
-    if (const std::optional<double> t = time_of(line)) {
-      // Gaps of more than a minute, and times that go back, are joins of recordings: no wait.
-      if (last && speed > 0 && *t > *last && *t - *last < 60) wait((*t - *last) / speed);
-      last = t;
-    }
-    if (!pty.write(line)) return false;
-    at = end;
+// Sends the log once; false when the line has hung up or the tool was interrupted, also while no
+// program reads the port and the line is full.
+bool play(platform::serial::PseudoTerminal& pty, const std::vector<nmea_replay::PlannedLine>& lines) {
+  for (const nmea_replay::PlannedLine& line : lines) {
+    if (line.wait_s > 0) wait(line.wait_s);
+    if (interrupted() || !pty.write(line.octets, interrupted)) return false;
   }
-  return !g_interrupted;
+  return !interrupted();
 }
 
 int usage() {
@@ -134,9 +111,10 @@ int main(int argc, char** argv) {
   std::printf("%s %s\n", platform::text::to_utf8(port).c_str(), pty->device().c_str());
   std::fflush(stdout);
 
+  const std::vector<nmea_replay::PlannedLine> lines = nmea_replay::plan(log, speed);
   bool line_up = true;
   do {
-    line_up = play(*pty, log, speed);
+    line_up = play(*pty, lines);
   } while (loop && line_up);
   while (line_up && !g_interrupted) wait(3600);
 

@@ -256,6 +256,22 @@ TEST(SerialDevices, NumbersTheDevicesPresentInAStableOrder) {
             (Names{{L"ttyS0", L"COM1:"}, {L"ttyUSB2", L"COM3:"}, {L"ttyUSB10", L"COM4:"}, {L"rfcomm0", L"COM5:"}}));
 }
 
+TEST(SerialDevices, TheKernelConsoleIsNoPort) {
+  TempDir dir;
+  const auto dev = dir / "dev";
+  const auto sys = dir / "sys";
+  std::filesystem::create_directories(dev);
+  for (const char* name : {"ttyS0", "ttyS1", "ttyUSB0", "ttyUSB1"}) {
+    std::ofstream(dev / name) << "";
+    std::filesystem::create_directories(sys / name);
+    std::ofstream(sys / name / "type") << "4\n";
+  }
+  // A virtual machine's serial console, and a console on a USB adapter beside the virtual terminal.
+  std::filesystem::create_directories(sys / "console");
+  std::ofstream(sys / "console" / "active") << "tty0 ttyS0 ttyUSB1\n";
+  EXPECT_EQ(scan_serial_devices(dev, sys), (std::vector<std::filesystem::path>{dev / "ttyS1", dev / "ttyUSB0"}));
+}
+
 TEST(Registry, ListsSerialPortsAsLoadedDrivers) {
   TempDir dir;
   const auto file = dir / "registry.reg";

@@ -230,3 +230,34 @@ TEST(SerialPort, PortNamesResolveThroughTheListOfDrivers) {
   std::filesystem::remove(stand_in);
   EXPECT_FALSE(device_for_port(L"COM43:", reg));
 }
+
+TEST(PseudoTerminal, AFullLineWaitsUntilReadOrCancelled) {
+  auto pty = make_pty();
+  ASSERT_TRUE(pty);
+  // Far more than a line holds while no program reads it.
+  const std::string lots(1 << 20, 'x');
+  int asked = 0;
+  EXPECT_FALSE(pty->write(lots, [&] { return ++asked == 3; })) << "cancelled while the line was full";
+  EXPECT_EQ(asked, 3);
+
+  // Without a cancel the write waits for the reader; the line holds what went out before the
+  // cancel, then every octet of the next write, in order.
+  auto port = Port::open(pty->device());
+  ASSERT_TRUE(port && port->configure({4800, 8, 1}));
+  std::string numbered;
+  for (int i = 0; numbered.size() < (1 << 18); ++i) numbered += std::to_string(i) + "\n";
+  bool sent = false;
+  std::thread writer([&] { sent = pty->write(numbered); });
+  std::string got;
+  std::uint8_t buf[4096];
+  while (got.size() < numbered.size() || got.compare(got.size() - numbered.size(), numbered.size(), numbered) != 0) {
+    const Port::ReadResult r = port->read(buf);
+    ASSERT_EQ(r.status, Port::Status::data);
+    got.append(reinterpret_cast<const char*>(buf), r.count);
+  }
+  writer.join();
+  EXPECT_TRUE(sent);
+  const std::string before_cancel = got.substr(0, got.size() - numbered.size());
+  EXPECT_FALSE(before_cancel.empty());
+  EXPECT_EQ(before_cancel, lots.substr(0, before_cancel.size()));
+}

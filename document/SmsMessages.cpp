@@ -1,0 +1,131 @@
+// Position and label message texts: see SmsMessages.h.
+#include "document/SmsMessages.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "base/Xml.h"
+
+namespace {
+
+constexpr const wchar_t* position_element = L"GPSPosition";
+constexpr const wchar_t* label_element = L"GPSLabel";
+constexpr const wchar_t* lon_attribute = L"Lon";
+constexpr const wchar_t* lat_attribute = L"Lat";
+constexpr const wchar_t* name_attribute = L"Name";
+constexpr const wchar_t* icon_attribute = L"Icon";
+
+bool is_control(wchar_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// The root-level element of that name of an acceptable text; empty otherwise.
+liba::ComHolder find_root_element(std::wstring_view text, const wchar_t* name) {
+  if (text.size() > sms_max_text_length) return {};
+  liba::ComHolder document = liba::xml_load_string(std::wstring(text));
+  if (document.empty()) return {};
+  liba::ComHolder element = liba::xml_find_child(document, name);
+  return element.is_element() ? element : liba::ComHolder();
+}
+
+// The coordinate attribute into `out` when it is there and readable; false when it is there,
+// readable, and not a finite number within [-limit, limit].
+bool read_coordinate(const liba::ComHolder& element, const wchar_t* name, double limit, double& out) {
+  double value = 0;
+  if (!liba::xml_get_attribute(element, name, value)) return true;
+  if (!std::isfinite(value) || value < -limit || value > limit) return false;
+  out = value;
+  return true;
+}
+
+// Both coordinates or neither.
+bool read_coordinates(const liba::ComHolder& element, double& longitude, double& latitude) {
+  double lon = longitude;
+  double lat = latitude;
+  if (!read_coordinate(element, lon_attribute, 180.0, lon) || !read_coordinate(element, lat_attribute, 90.0, lat)) {
+    return false;
+  }
+  longitude = lon;
+  latitude = lat;
+  return true;
+}
+
+// The name attribute, cleaned, into `out` when it is there; false when it is too long.
+bool read_name(const liba::ComHolder& element, const wchar_t* name, std::wstring& out) {
+  std::wstring value;
+  if (!liba::xml_get_attribute_text(element, name, value)) return true;
+  if (value.size() > sms_max_name_length) return false;
+  out = strip_control_characters(value);
+  return true;
+}
+
+std::wstring serialise(const liba::ComHolder& document) { return liba::xml_get_xml(document); }
+
+}  // namespace
+
+std::wstring make_position_message(double longitude, double latitude) {
+  liba::ComHolder document = liba::xml_create_document();
+  liba::ComHolder element = liba::xml_append_element(document, position_element);
+  liba::xml_set_attribute(element, lon_attribute, longitude);
+  liba::xml_set_attribute(element, lat_attribute, latitude);
+  return serialise(document);
+}
+
+std::wstring make_label_message(const Label& label) {
+  liba::ComHolder document = liba::xml_create_document();
+  liba::ComHolder element = liba::xml_append_element(document, label_element);
+  liba::xml_set_attribute(element, lon_attribute, label.point.longitude);
+  liba::xml_set_attribute(element, lat_attribute, label.point.latitude);
+  liba::xml_set_attribute(element, name_attribute, label.name);
+  liba::xml_set_attribute(element, icon_attribute, label.icon);
+  return serialise(document);
+}
+
+bool parse_position_message(double& longitude, double& latitude, std::wstring_view text) {
+  liba::ComHolder element = find_root_element(text, position_element);
+  return !element.empty() && read_coordinates(element, longitude, latitude);
+}
+
+bool parse_label_message(Label& label, std::wstring_view text) {
+  liba::ComHolder element = find_root_element(text, label_element);
+  if (element.empty()) return false;
+  double longitude = label.point.longitude;
+  double latitude = label.point.latitude;
+  std::wstring name = label.name;
+  std::wstring icon = label.icon;
+  if (!read_coordinates(element, longitude, latitude) || !read_name(element, name_attribute, name) ||
+      !read_name(element, icon_attribute, icon)) {
+    return false;
+  }
+  label.point.longitude = longitude;
+  label.point.latitude = latitude;
+  label.name = std::move(name);
+  label.icon = std::move(icon);
+  return true;
+}
+
+std::wstring strip_control_characters(std::wstring_view text) {
+  std::wstring out;
+  out.reserve(text.size());
+  for (wchar_t c : text) {
+    if (!is_control(c)) out += c;
+  }
+  return out;
+}
+
+std::wstring escape_for_log(std::wstring_view text, std::size_t max_length) {
+  std::wstring out;
+  const std::size_t n = text.size() < max_length ? text.size() : max_length;
+  for (std::size_t i = 0; i < n; ++i) {
+    const wchar_t c = text[i];
+    if (is_control(c) || c == L'\\') {
+      wchar_t escaped[16];
+      std::swprintf(escaped, 16, L"\\x%02X", static_cast<unsigned>(c));
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  if (text.size() > max_length) out += L"...";
+  return out;
+}

@@ -19,14 +19,14 @@ const platform::font::Font* system_font() {
 
 constexpr std::size_t max_face_length = 31;
 
+}  // namespace
+
 bool is_combining(wchar_t c) {
   const auto u = static_cast<std::uint32_t>(c);
   return (u >= 0x0300 && u <= 0x036F) || (u >= 0x1AB0 && u <= 0x1AFF) || (u >= 0x1DC0 && u <= 0x1DFF) ||
          (u >= 0x20D0 && u <= 0x20FF) || (u >= 0xFE20 && u <= 0xFE2F) || (u >= 0xDC00 && u <= 0xDFFF) ||
          u == 0x200D || (u >= 0xFE00 && u <= 0xFE0F);
 }
-
-}  // namespace
 
 std::optional<platform::font::FontSpec> parse_font_text(std::wstring_view text, double scale) {
   int values[4];

@@ -75,6 +75,10 @@ class FontRef {
   double m_scale = 1.0;
 };
 
+// True for a code unit that belongs to the character before it: a combining mark, a variation
+// selector, a zero-width joiner or the low half of a surrogate pair.
+bool is_combining(wchar_t c);
+
 // How many characters of `text` to keep before an ellipsis so that the line fits `width`, by the
 // binary search over prefixes, moved back to a character boundary.
 std::size_t ellipsis_cut(const FontRep& font, std::wstring_view text, int width);

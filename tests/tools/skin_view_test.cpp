@@ -80,6 +80,9 @@ TEST(SkinView, SnapshotsOfTheTestSkinsFormsMatchTheirGoldens) {
       // An LCD text, an arrow, progress bars in two orientations and a multistate button.
       {"Widgets", {}, "widgets-pocketpc.png"},
       {"Widgets", {"--device", "smartphone", "--screen", "240x320"}, "widgets-smartphone.png"},
+      // Text frames wrapped, cut with an ellipsis and aligned, on both device kinds.
+      {"Frames", {}, "frames-pocketpc.png"},
+      {"Frames", {"--device", "smartphone", "--screen", "240x320"}, "frames-smartphone.png"},
   };
   TempDir dir;
   const std::string skin = (test_skins_dir() / "test.skin").string();

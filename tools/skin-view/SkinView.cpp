@@ -18,6 +18,7 @@
 #include "ui/SkinHost.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/DisplayControls.h"
+#include "ui/widgets/Frame.h"
 
 namespace skinview {
 
@@ -118,6 +119,7 @@ int run(const Options& options) {
   skinner::set_log_sink(say);
   skinner::register_button_controls();
   skinner::register_display_controls();
+  skinner::register_frame_control();
   skinner::install_menu_managers();
   pw::Config config = config_for(options);
   if (options.png) {

@@ -77,6 +77,9 @@ TEST(SkinView, SnapshotsOfTheTestSkinsFormsMatchTheirGoldens) {
       // Cancel joins the right key's menu; on a Smartphone the plain buttons join that menu too.
       {"Buttons", {}, "buttons-pocketpc.png"},
       {"Buttons", {"--device", "smartphone", "--screen", "240x320"}, "buttons-smartphone.png"},
+      // An LCD text, an arrow, progress bars in two orientations and a multistate button.
+      {"Widgets", {}, "widgets-pocketpc.png"},
+      {"Widgets", {"--device", "smartphone", "--screen", "240x320"}, "widgets-smartphone.png"},
       // Text frames wrapped, cut with an ellipsis and aligned, on both device kinds.
       {"Frames", {}, "frames-pocketpc.png"},
       {"Frames", {"--device", "smartphone", "--screen", "240x320"}, "frames-smartphone.png"},

@@ -17,6 +17,7 @@
 #include "ui/Properties.h"
 #include "ui/SkinHost.h"
 #include "ui/widgets/Button.h"
+#include "ui/widgets/DisplayControls.h"
 #include "ui/widgets/Frame.h"
 
 namespace skinview {
@@ -117,6 +118,7 @@ std::optional<Options> parse_arguments(const std::vector<std::string>& args, std
 int run(const Options& options) {
   skinner::set_log_sink(say);
   skinner::register_button_controls();
+  skinner::register_display_controls();
   skinner::register_frame_control();
   skinner::install_menu_managers();
   pw::Config config = config_for(options);

@@ -343,9 +343,9 @@ TEST_F(ShellTest, AScriptedFileDialogIsRecordedAndAnswered) {
     std::optional<std::wstring> answer;
     std::optional<std::wstring> result;
   } cases[] = {
-      {true, L"/tmp/x/trip", L"/tmp/x/trip.lbl"},
-      {true, L"/tmp/x.y/trip.txt", L"/tmp/x.y/trip.txt"},
-      {false, L"/tmp/x/trip", L"/tmp/x/trip"},
+      {true, L"/home/user/x/trip", L"/home/user/x/trip.lbl"},
+      {true, L"/home/user/x.y/trip.txt", L"/home/user/x.y/trip.txt"},
+      {false, L"/home/user/x/trip", L"/home/user/x/trip"},
       {true, std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {

@@ -26,15 +26,16 @@ class VBCollection {
  public:
   MenuItem& operator[](std::ptrdiff_t pos);
   const MenuItem& operator[](std::ptrdiff_t pos) const;
-  std::size_t size() const { return m_items.size(); }
-  bool empty() const { return m_items.empty(); }
+  // Defined below MenuItem: their bodies need the element type complete.
+  std::size_t size() const;
+  bool empty() const;
   void push_back(const MenuItem& item);
-  void clear() { m_items.clear(); }
-  MenuItem& back() { return (*this)[static_cast<std::ptrdiff_t>(m_items.size()) - 1]; }
-  std::vector<MenuItem>::iterator begin() { return m_items.begin(); }
-  std::vector<MenuItem>::iterator end() { return m_items.end(); }
-  std::vector<MenuItem>::const_iterator begin() const { return m_items.begin(); }
-  std::vector<MenuItem>::const_iterator end() const { return m_items.end(); }
+  void clear();
+  MenuItem& back();
+  std::vector<MenuItem>::iterator begin();
+  std::vector<MenuItem>::iterator end();
+  std::vector<MenuItem>::const_iterator begin() const;
+  std::vector<MenuItem>::const_iterator end() const;
 
  private:
   std::vector<MenuItem> m_items;
@@ -62,6 +63,15 @@ class MenuItem {
   std::uint8_t check_mark = 0;
   std::int32_t position = -1;  // picture of the toolbar strip, -1 none
 };
+
+inline std::size_t VBCollection::size() const { return m_items.size(); }
+inline bool VBCollection::empty() const { return m_items.empty(); }
+inline void VBCollection::clear() { m_items.clear(); }
+inline MenuItem& VBCollection::back() { return (*this)[static_cast<std::ptrdiff_t>(m_items.size()) - 1]; }
+inline std::vector<MenuItem>::iterator VBCollection::begin() { return m_items.begin(); }
+inline std::vector<MenuItem>::iterator VBCollection::end() { return m_items.end(); }
+inline std::vector<MenuItem>::const_iterator VBCollection::begin() const { return m_items.begin(); }
+inline std::vector<MenuItem>::const_iterator VBCollection::end() const { return m_items.end(); }
 
 // Where a contributor's entry goes.
 inline constexpr const wchar_t* placement_ok = L"#smartphone_ok#";      // the left soft key

@@ -90,6 +90,10 @@ class ControlGrid : public ControlPanelAutoScroll, public virtual GridSelectionS
   void on_enabled_changed(bool enabled, bool enabled_again) override;
   void paint(Canvas& canvas, Point area_position, Point area_size) override;
   bool hit_test(Point p) const override;
+  // The control's pointer handlers and the strategy's cell handlers share their names; both sets
+  // stay visible here.
+  using GridSelectionStrategy::on_context_down;
+  using GridSelectionStrategy::on_pointer_down;
   // The panel's handling; then a press off the editor ends the edit, keeping what was typed.
   void on_pointer_down(Point p, bool double_click) override;
   void on_context_down(Point p, bool double_click) override;

@@ -7,6 +7,7 @@
 // of its class, whose window procedure reports the WM_COPYDATA it receives ("copydata:<text>").
 #include <cstdio>
 #include <iostream>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -27,12 +28,23 @@ std::string text_of(const std::string& utf16) {
   return platform::text::to_utf8(platform::text::from_utf16le(utf16));
 }
 
+// A waiting copy may hand off the moment end_startup() lets the lock go, on the receiver's thread;
+// holding this until "serving" is out keeps the lines in the order things happened. It outlives
+// the application object, whose receiver may still deliver while it goes.
+std::mutex g_output;
+
 int run_plain(os::Application& app) {
-  app.set_hand_off_handler([](platform::instance::HandOff m) { say("got:" + text_of(m.data)); });
+  app.set_hand_off_handler([](platform::instance::HandOff m) {
+    std::lock_guard<std::mutex> lock(g_output);
+    say("got:" + text_of(m.data));
+  });
   std::string line;
   std::getline(std::cin, line);
-  app.end_startup();
-  say("serving");
+  {
+    std::lock_guard<std::mutex> lock(g_output);
+    app.end_startup();
+    say("serving");
+  }
   while (std::getline(std::cin, line)) {
   }
   return 0;

@@ -10,6 +10,7 @@ shift || true
 bash scripts/install-deps.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMONTARO_WERROR=ON "$@"
 cmake --build "$build" --parallel "$(nproc)"
-# NOTE: a failing test is run once more before it counts; the process tests (second start, hand-off)
-# have been seen to miss a deadline on a machine loaded far beyond its cores. A second failure fails.
+# NOTE: a failing test is run once more before it counts, so that a test that depends on timing
+# between processes cannot fail a run alone; its first failure stays in the output to be looked at.
+# A second failure fails.
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600 --repeat until-pass:2

@@ -106,11 +106,12 @@ class Container : public ForwardingListener, private liba::Nocopy {
   Control* hovered() const { return m_hovered; }
   Control* captured() const { return m_captured; }
   const std::vector<Control*>& children() const { return m_children; }
+  // Deletes the controls made from the skin, last first (a form, or a panel whose skin children
+  // refer to it, does this while it is whole).
+  void delete_skin_children();
 
  protected:
   Listener* next() const override { return m_owner; }
-  // Deletes the controls made from the skin, last first (a form does this while it is whole).
-  void delete_skin_children();
 
  private:
   Control* child_at(Point p) const;  // top-most visible child under p

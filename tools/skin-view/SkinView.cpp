@@ -18,6 +18,7 @@
 #include "ui/SkinHost.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/DisplayControls.h"
+#include "ui/widgets/ListControls.h"
 #include "ui/widgets/Frame.h"
 
 namespace skinview {
@@ -120,6 +121,7 @@ int run(const Options& options) {
   skinner::register_button_controls();
   skinner::register_display_controls();
   skinner::register_frame_control();
+  skinner::register_list_controls();
   skinner::install_menu_managers();
   pw::Config config = config_for(options);
   if (options.png) {

@@ -84,6 +84,8 @@ ControlTab::ControlTab(Container& owner, const std::wstring& name, Kind kind)
   }
 }
 
+ControlTabBase::~ControlTabBase() { inner().delete_skin_children(); }
+
 ControlTab::~ControlTab() {
   if (!m_metrics.header) get_form().menu_manager().remove_item(this);
 }

@@ -24,6 +24,9 @@ class ControlTabElement;
 class ControlTabBase : public ControlPanel {
  public:
   ControlTabBase(Container& owner, const std::wstring& name, Kind kind);
+  // Pages made from the skin belong to the inner container; they go first, while the page list
+  // they unregister from still exists.
+  ~ControlTabBase() override;
 
   // The "Background" picture over the control, then the panel.
   void paint(Canvas& canvas, Point area_position, Point area_size) override;

@@ -102,11 +102,16 @@ void BM_RotatedDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_RotatedDraw);
 
+// The font the text benchmarks draw with: DejaVu Sans at a 20-pixel cell.
+std::unique_ptr<platform::font::Font> pinned_font() {
+  platform::font::FontSpec request;
+  request.height = 20;
+  request.face = L"DejaVu Sans";
+  return platform::font::Font::create(request);
+}
+
 void BM_Text(benchmark::State& state) {
-  platform::font::FontSpec spec;
-  spec.height = 20;
-  spec.face = L"DejaVu Sans";
-  auto font = platform::font::Font::create(spec);
+  auto font = pinned_font();
   if (!font) {
     state.SkipWithError("no font");
     return;
@@ -123,10 +128,7 @@ void BM_Text(benchmark::State& state) {
 BENCHMARK(BM_Text);
 
 void BM_TextMeasure(benchmark::State& state) {
-  platform::font::FontSpec spec;
-  spec.height = 20;
-  spec.face = L"DejaVu Sans";
-  auto font = platform::font::Font::create(spec);
+  auto font = pinned_font();
   if (!font) {
     state.SkipWithError("no font");
     return;

@@ -13,21 +13,14 @@
 #include "ui/Properties.h"
 #include "ui/SkinHost.h"
 
+#include "bench/support/PlainSkinHost.h"
+
 namespace {
 
 namespace pw = platform::window;
 using skinner::Point;
 
-class Host : public skinner::SkinHost {
- public:
-  std::unique_ptr<skinner::Translator> make_translator(const std::wstring& suffix) override {
-    return std::make_unique<skinner::EmptyTranslator>(suffix);
-  }
-  platform::gfx::Size screen_size() const override { return {240, 320}; }
-  platform::gfx::Size work_area_size() const override { return {240, 268}; }
-  bool is_smartphone() const override { return false; }
-  void reload_forms(skinner::Properties&) override {}
-};
+using Host = montaro::bench::PlainSkinHost;
 
 class Block : public skinner::Control {
  public:

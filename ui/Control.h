@@ -61,6 +61,8 @@ class Control : public ForwardingListener, private liba::Nocopy {
   virtual void on_focus_lost() { invalidate(); }
   virtual void on_visible_changed(bool visible, bool visible_again) { (void)visible, (void)visible_again; }
   virtual bool wants_gestures() const { return m_gestures; }
+  // The tap-and-hold wish before the skin's "Gestures" is read.
+  void set_wants_gestures(bool flag) { m_gestures = flag; }
   virtual void on_enabled_changed(bool enabled, bool enabled_again) { (void)enabled, (void)enabled_again; }
   // Draws the "Focus" picture over the control while it has the focus.
   virtual void paint(Canvas& canvas, Point area_position, Point area_size);

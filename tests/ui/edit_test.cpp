@@ -468,11 +468,18 @@ TEST_P(EditTest, PaintsTheSelectionAndTheCaret) {
   EXPECT_TRUE(matches_golden(surface, "tests/ui/golden/edit_selection.png"));  // alike on both kinds
 }
 
-TEST_P(EditTest, HitsWhereTheStatesPictureIsOpaque) {
+TEST_P(EditTest, HitsWhereTheStatesPictureIsOpaqueOrAllOverWithoutAPicture) {
   const ControlEdit& e = edit();
+  const Point middle = e.position() + Point{e.size().x / 2, e.size().y / 2};
   EXPECT_FALSE(e.hit_test(e.position()));  // the picture's transparent corner
-  EXPECT_TRUE(e.hit_test(e.position() + Point{e.size().x / 2, e.size().y / 2}));
+  EXPECT_TRUE(e.hit_test(middle));
   EXPECT_FALSE(e.hit_test(e.position() + e.size()));
+  ControlEdit bare(*form, L"", skinner::Control::without_kind);
+  bare.set_bounds(e.position(), e.size());
+  bare.load();
+  EXPECT_TRUE(bare.hit_test(e.position()));
+  EXPECT_TRUE(bare.hit_test(middle));
+  EXPECT_FALSE(bare.hit_test(e.position() + e.size()));
 }
 
 TEST_P(EditTest, TheContextMenuEnablesWhatTheSelectionAllows) {

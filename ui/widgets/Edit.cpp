@@ -275,8 +275,11 @@ void ControlEdit::on_pointer_up(Point p, bool double_click) {
 }
 
 bool ControlEdit::hit_test(Point p) const {
-  if (!is_self_drawn()) return false;
-  return !state_image().is_transparent_at(p, position(), size());
+  if (!is_self_drawn() || !Control::hit_test(p)) return false;
+  // A field without a picture still takes taps on its rectangle, so that tapping into it (an
+  // in-place editor, for one) reaches it rather than what lies under it.
+  const ImageRef& picture = state_image();
+  return picture.empty() || !picture.is_transparent_at(p, position(), size());
 }
 
 void ControlEdit::on_context_down(Point p, bool double_click) { (void)p, (void)double_click; }

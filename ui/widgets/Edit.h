@@ -12,6 +12,8 @@
 // - On a Smartphone, whose keypad has no Backspace, the Back key deletes backwards like Backspace
 //   while the field is editable and there is something before the caret or selected; otherwise it
 //   is left to the form.
+// - A field is hit where its state's picture is opaque, or anywhere on its rectangle when it has no
+//   picture.
 // - Control with Right goes from the caret itself to the start of the next word, so that from the
 //   end of a word it does not skip the word after it.
 #pragma once

@@ -63,7 +63,10 @@ void PrintTo(const Device& d, std::ostream* os) { *os << d.name; }
 
 class EditTest : public WidgetFormTest, public ::testing::WithParamInterface<Device> {
  protected:
-  EditTest() : WidgetFormTest(GetParam().config) { skinner::register_edit_control(); }
+  EditTest() : WidgetFormTest(GetParam().config) {
+    skinner::register_edit_control();
+    host.default_language = {{L"menuPaste", L"Einf\u00fcgen"}};  // menu captions are translated by command
+  }
   ~EditTest() override { skinner::register_skin_control_type(L"Edit", {}); }
   void SetUp() override {
     open(edit_skin, [](skinner::Form&) {});
@@ -506,7 +509,7 @@ TEST_P(EditTest, TheContextMenuEnablesWhatTheSelectionAllows) {
   std::vector<std::wstring> texts;
   for (const auto& item : driver.menus_shown().back().items)
     texts.push_back(item.info.flags & pw::MF_SEPARATOR ? L"-" : item.info.text);
-  EXPECT_EQ(texts, (std::vector<std::wstring>{L"Cut", L"Copy", L"Paste", L"Delete", L"-", L"Select All"}));
+  EXPECT_EQ(texts, (std::vector<std::wstring>{L"Cut", L"Copy", L"Einf\u00fcgen", L"Delete", L"-", L"Select All"}));
 }
 
 TEST_P(EditTest, TheContextMenuCommandsEditTheField) {
@@ -520,7 +523,7 @@ TEST_P(EditTest, TheContextMenuCommandsEditTheField) {
   const std::vector<Case> cases = {
       {L"Cut", L"ho", 1, 1, L"ell", 1},
       {L"Copy", L"hello", 1, 4, L"ell", 0},
-      {L"Paste", L"hclipo", 5, 5, L"clip", 1},
+      {L"Einf\u00fcgen", L"hclipo", 5, 5, L"clip", 1},
       {L"Delete", L"ho", 1, 1, L"clip", 1},
       {L"Select All", L"hello", 0, 5, L"clip", 0},
   };

@@ -133,12 +133,15 @@ TEST_F(SkinFinderTest, AScreenOfNoSizeTakesEveryResolution) {
   EXPECT_TRUE(SkinFinder(given.wstring(), L"Outdoor", {240, 320}, key).skins.empty());
 }
 
-TEST_F(SkinFinderTest, EmptyNamesNeverSearchTheCurrentFolder) {
-  // The current folder holds a skin that only a search of "" or "." would find.
+TEST_F(SkinFinderTest, NeitherAnEmptyNameNorTheRootIsSearched) {
+  // The current folder holds a skin that a search of "" or "." would find, and a walk from the
+  // root would find it too.
   write(dir / "cwd" / "here.skin", outdoor);
   register_folder(L"Empty", L"");
+  register_folder(L"Root", L"\\");
   in_folder(dir / "cwd", [&] {
     EXPECT_TRUE(SkinFinder(L"", L"Outdoor", {240, 320}, key).skins.empty());
+    EXPECT_TRUE(SkinFinder(L"/", L"Outdoor", {240, 320}, L"HKEY_LOCAL_MACHINE\\Missing").skins.empty());
   });
 }
 

@@ -83,6 +83,10 @@ TEST(SkinView, SnapshotsOfTheTestSkinsFormsMatchTheirGoldens) {
       // Text frames wrapped, cut with an ellipsis and aligned, on both device kinds.
       {"Frames", {}, "frames-pocketpc.png"},
       {"Frames", {"--device", "smartphone", "--screen", "240x320"}, "frames-smartphone.png"},
+      // A string list and a tree filled with the tool's sample items (a selected line; every branch
+      // picture), a combo box and a tab control, whose headers a Smartphone leaves to its menu.
+      {"Lists", {}, "lists-pocketpc.png"},
+      {"Lists", {"--device", "smartphone", "--screen", "240x320"}, "lists-smartphone.png"},
   };
   TempDir dir;
   const std::string skin = (test_skins_dir() / "test.skin").string();

@@ -219,6 +219,23 @@ TEST_P(ComboTest, ATapOutsideOrTheButtonAgainCloses) {
   EXPECT_EQ(owner.journal, (Journal{L"popup-closed ", L"popup-closed "}));
 }
 
+TEST_P(ComboTest, ABoxDestroyedWithItsDropDownOpenClosesItFirst) {
+  auto box = make(Point{10, 10});
+  box->open_dropdown();
+  driver.run_until_idle();
+  ASSERT_TRUE(box->dropdown_open());
+  const pw::Hwnd popup = box->dropdown_form()->window();
+  owner.journal.clear();
+  box.reset();  // closing re-activates the form, which lays its children out again
+  driver.run_until_idle();
+  EXPECT_FALSE(pw::is_window(popup));
+  EXPECT_EQ(owner.journal, Journal{});  // a box that goes tells nobody
+  auto again = make(Point{10, 10});
+  again->open_dropdown();
+  driver.run_until_idle();
+  EXPECT_TRUE(again->dropdown_open());
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, ComboTest,
                          ::testing::Values(DeviceCase{"PocketPC", pw::Config::pocket_pc()},
                                            DeviceCase{"Smartphone", pw::Config::smartphone()}),

@@ -7,6 +7,7 @@
 // Decisions kept here:
 // - The item-clicked event reaches the owner with the box as sender, like the box's other events.
 // - Indices outside the items select nothing: the value text is empty and nothing reads an item.
+// - A box destroyed while its drop-down is open closes the pop-up first, while it is still whole.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +60,10 @@ class ControlComboBox : public ControlPanel {
   virtual void create_dropdown_form(Point position, Point size);
 
   bool dropdown_open() const { return m_form && m_form->has_window(); }
+  // Deletes the drop-down form (closing an open pop-up). A box that implements value_control runs
+  // this first in its destructor: closing re-activates the parent form, whose layout reaches the
+  // box again, which must still be whole then.
+  void delete_dropdown() { m_form.reset(); }
   CBForm* dropdown_form() const { return m_form.get(); }
   ControlButton& drop_button() { return m_button; }
   Point dropdown_size() const { return m_dropdown_size; }
@@ -143,6 +148,7 @@ class ControlComboBoxGenericReadonly : public ControlComboBoxGenericBase<V> {
   ControlComboBoxGenericReadonly(Container& owner, const std::wstring& name, Control::Kind kind)
       : ControlComboBoxGenericBase<V>(owner, name, kind),
         m_frame(this->inner(), this->get_string(L"EditKind", L""), Control::with_kind_path) {}
+  ~ControlComboBoxGenericReadonly() override { this->delete_dropdown(); }
 
   Control* value_control() override { return &m_frame; }
   ControlFrame& value_frame() { return m_frame; }

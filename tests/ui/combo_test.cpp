@@ -50,14 +50,7 @@ class ComboRecorder : public OwnerRecorder {
   }
 };
 
-struct DeviceCase {
-  const char* name;
-  pw::Config config;
-};
-
-void PrintTo(const DeviceCase& c, std::ostream* os) { *os << c.name; }
-
-class ComboTest : public FormTest, public ::testing::WithParamInterface<DeviceCase> {
+class ComboTest : public FormTest, public ::testing::WithParamInterface<DeviceKind> {
  protected:
   ComboTest() : FormTest(GetParam().config) {}
   void SetUp() override {
@@ -236,10 +229,7 @@ TEST_P(ComboTest, ABoxDestroyedWithItsDropDownOpenClosesItFirst) {
   EXPECT_TRUE(again->dropdown_open());
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, ComboTest,
-                         ::testing::Values(DeviceCase{"PocketPC", pw::Config::pocket_pc()},
-                                           DeviceCase{"Smartphone", pw::Config::smartphone()}),
-                         [](const ::testing::TestParamInfo<DeviceCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Devices, ComboTest, both_device_kinds(), device_kind_name);
 
 }  // namespace
 }  // namespace montaro::testing

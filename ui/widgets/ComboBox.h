@@ -60,13 +60,15 @@ class ControlComboBox : public ControlPanel {
   virtual void create_dropdown_form(Point position, Point size);
 
   bool dropdown_open() const { return m_form && m_form->has_window(); }
-  // Deletes the drop-down form (closing an open pop-up). A box that implements value_control runs
-  // this first in its destructor: closing re-activates the parent form, whose layout reaches the
-  // box again, which must still be whole then.
-  void delete_dropdown() { m_form.reset(); }
   CBForm* dropdown_form() const { return m_form.get(); }
   ControlButton& drop_button() { return m_button; }
   Point dropdown_size() const { return m_dropdown_size; }
+
+ protected:
+  // Deletes the drop-down form, closing an open pop-up without events. A box that implements
+  // value_control runs this first in its destructor: closing re-activates the parent form, whose
+  // layout reaches the box again, which must still be whole then.
+  virtual void delete_dropdown() { m_form.reset(); }
 
  private:
   std::int32_t m_button_width = 0;
@@ -135,6 +137,13 @@ class ControlComboBoxGenericBase : public ControlComboBoxGenericInterface, publi
   List* list() const { return m_list.get(); }
 
   V items;
+
+ protected:
+  // The list lives in the drop-down form's container: it goes first.
+  void delete_dropdown() override {
+    m_list.reset();
+    ControlComboBox::delete_dropdown();
+  }
 
  private:
   std::unique_ptr<List> m_list;

@@ -156,6 +156,10 @@ TEST_F(SampleItemsTest, EmptyListsAndTreesGetTheSamplesOthersKeepTheirItems) {
 
   skinview::fill_sample_items(form);  // filled once only
   EXPECT_EQ(tree->row_count(), 5);
+  // A window opened after the fill loads the form again; the samples stay.
+  form.load();
+  EXPECT_EQ(empty.items, skinview::sample_list_lines());
+  EXPECT_EQ(tree->row_count(), 5);
 }
 
 TEST(SkinView, AFormTheSkinLacksEndsThroughTheFatalReport) {

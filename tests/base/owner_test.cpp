@@ -13,8 +13,6 @@ namespace {
 
 using OwnerRecord = montaro::testing::LogCapture;
 
-const wchar_t* const owner_key = L"HKEY_CURRENT_USER\\ControlPanel\\Owner";
-
 // A record of `octets` octets with the texts at their character positions.
 std::vector<std::uint8_t> record(std::size_t octets, std::initializer_list<std::pair<std::size_t, std::wstring>> fields) {
   std::vector<std::uint8_t> r(octets, 0);

@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -15,7 +16,12 @@
 #include "tests/support/Golden.h"
 #include "tests/support/SkinSources.h"
 #include "tests/support/TempDir.h"
+#include "tests/ui/FormTesting.h"
+#include "tools/skin-view/SampleItems.h"
 #include "tools/skin-view/SkinView.h"
+#include "ui/widgets/List.h"
+#include "ui/widgets/ListControls.h"
+#include "ui/widgets/Tree.h"
 
 extern char** environ;
 
@@ -86,6 +92,10 @@ TEST(SkinView, SnapshotsOfTheTestSkinsFormsMatchTheirGoldens) {
       // Edit fields (focused with its caret, read-only, disabled, overflowing) beside text frames.
       {"Edits", {}, "edits-pocketpc.png"},
       {"Edits", {"--device", "smartphone", "--screen", "240x320"}, "edits-smartphone.png"},
+      // A string list and a tree filled with the tool's sample items (a selected line; every branch
+      // picture), a combo box and a tab control, whose headers a Smartphone leaves to its menu.
+      {"Lists", {}, "lists-pocketpc.png"},
+      {"Lists", {"--device", "smartphone", "--screen", "240x320"}, "lists-smartphone.png"},
   };
   TempDir dir;
   const std::string skin = (test_skins_dir() / "test.skin").string();
@@ -97,6 +107,62 @@ TEST(SkinView, SnapshotsOfTheTestSkinsFormsMatchTheirGoldens) {
     ASSERT_EQ(run.status, 0) << c.golden << ": " << run.errors;
     EXPECT_TRUE(matches_golden(read_png(out), std::string("tests/tools/golden/skin-view/") + c.golden));
   }
+}
+
+// The sample items go only where the skin's controls have none, also inside tab pages.
+class SampleItemsTest : public FormTest {};
+
+TEST_F(SampleItemsTest, EmptyListsAndTreesGetTheSamplesOthersKeepTheirItems) {
+  skinner::register_list_controls();
+  use_skin(R"(
+<skin name="Samples">
+  <resolution width="240" height="320"/>
+  <form name="F">
+    <pair key="Size" x="200" y="200"/>
+    <control name="full" type="ListString"/>
+    <control name="empty" type="ListString"/>
+    <control name="tabs" type="Tab"><string key="FormTemplate">TabPages</string></control>
+  </form>
+  <form name="TabPages">
+    <control name="page" type="TabPage"><string key="FormTemplate">PageTree</string></control>
+  </form>
+  <form name="PageTree">
+    <control name="tree" type="Tree"/>
+  </form>
+</skin>
+)");
+  skinner::Form form(nullptr, *properties, L"F", nullptr);
+  form.load();
+  auto& full = dynamic_cast<skinner::ControlListStringSelectionStrategySingleRow&>(*form.find_control(L"full"));
+  auto& empty = dynamic_cast<skinner::ControlListStringSelectionStrategySingleRow&>(*form.find_control(L"empty"));
+  full.items = {L"mine"};
+  skinner::Control* page = dynamic_cast<skinner::ControlPanel&>(*form.find_control(L"tabs")).inner().find_control(L"page");
+  ASSERT_NE(page, nullptr);
+  auto* tree = dynamic_cast<skinner::ControlTree*>(page->get_container()->find_control(L"tree"));
+  ASSERT_NE(tree, nullptr);
+
+  skinview::fill_sample_items(form);
+  EXPECT_EQ(full.items, std::vector<std::wstring>{L"mine"});
+  EXPECT_EQ(full.get_selected(), -1);
+  EXPECT_EQ(empty.items, skinview::sample_list_lines());
+  EXPECT_EQ(empty.get_selected(), 1);
+  // Two expanded top nodes: the first with a leaf and a collapsed branch, the second with a leaf.
+  EXPECT_EQ(tree->row_count(), 5);
+  std::vector<skinner::TreeBranchCell> cells;
+  for (std::int32_t row = 0; row < tree->row_count(); ++row)
+    for (const auto& c : skinner::tree_branch_cells(*tree->node_at_row(row))) cells.push_back(c);
+  for (auto picture : {skinner::TreeBranchPicture::Cross, skinner::TreeBranchPicture::Branch,
+                       skinner::TreeBranchPicture::Line, skinner::TreeBranchPicture::Space,
+                       skinner::TreeBranchPicture::Opened, skinner::TreeBranchPicture::Closed})
+    EXPECT_TRUE(std::any_of(cells.begin(), cells.end(), [&](const auto& c) { return c.picture == picture; }))
+        << static_cast<int>(picture);
+
+  skinview::fill_sample_items(form);  // filled once only
+  EXPECT_EQ(tree->row_count(), 5);
+  // A window opened after the fill loads the form again; the samples stay.
+  form.load();
+  EXPECT_EQ(empty.items, skinview::sample_list_lines());
+  EXPECT_EQ(tree->row_count(), 5);
 }
 
 TEST(SkinView, AFormTheSkinLacksEndsThroughTheFatalReport) {

@@ -38,7 +38,7 @@ inline const char* const combo_skin = R"(
   </kind>
   <form name="ComboList"><pair key="Size" x="100" y="120"/></form>
   <form name="ComboDrop"><pair key="Size" x="100" y="120"/></form>
-  <form name="Main"><pair key="Size" x="240" y="240"/></form>
+  <form name="Main"><pair key="Size" x="176" y="160"/><int key="StartPosition">3</int></form>
 </skin>
 )";
 
@@ -54,6 +54,7 @@ class ComboRecorder : public OwnerRecorder {
 // The form "Main" of the combo skin, loaded, with the recorder as its owner.
 class ComboFormTest : public FormTest {
  protected:
+  explicit ComboFormTest(const pw::Config& config = pw::Config{}) : FormTest(config) {}
   void SetUp() override {
     use_skin(combo_skin);
     form = std::make_unique<skinner::Form>(nullptr, *properties, L"Main", &owner);

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,22 @@ class OwnerRecorder : public skinner::ForwardingListener {
  protected:
   skinner::Listener* next() const override { return nullptr; }
 };
+
+// A device kind for the tests that run on each kind: a Pocket PC and a Smartphone at their usual
+// screen sizes (240 x 320 and 176 x 220).
+struct DeviceKind {
+  const char* name;
+  pw::Config config;
+};
+
+inline void PrintTo(const DeviceKind& d, std::ostream* os) { *os << d.name; }
+
+inline auto both_device_kinds() {
+  return ::testing::Values(DeviceKind{"PocketPC", pw::Config::pocket_pc()},
+                           DeviceKind{"Smartphone", pw::Config::smartphone()});
+}
+
+inline std::string device_kind_name(const ::testing::TestParamInfo<DeviceKind>& info) { return info.param.name; }
 
 // A window session for one device kind and a skin; "Probe" entries of the skin make probes.
 class FormTest : public ::testing::Test {

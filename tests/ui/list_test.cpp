@@ -1,5 +1,6 @@
-// String lists and the combo drop-down list: rows from the items, single-row selection by keys
-// and pointer, the indent, and the drop-down list telling its combo box before its owner.
+// String lists and the combo drop-down list on both device kinds: rows from the items, single-row
+// selection by keys and pointer, the indent, and the drop-down list telling its combo box before
+// its owner.
 #include "ui/widgets/List.h"
 
 #include "tests/ui/FormTesting.h"
@@ -20,7 +21,7 @@ const char* const list_skin = R"(
     <int key="Indent">10</int>
   </kind>
   <form name="Lists">
-    <pair key="Size" x="240" y="200"/>
+    <pair key="Size" x="176" y="160"/>
   </form>
 </skin>
 )";
@@ -57,9 +58,11 @@ class FakeCombo : public skinner::ControlComboBoxGenericInterface {
   Journal* m_journal;
 };
 
-class ListTest : public FormTest {
+class ListTest : public FormTest, public ::testing::WithParamInterface<DeviceKind> {
  protected:
+  ListTest() : FormTest(GetParam().config) {}
   void SetUp() override {
+    host.smartphone = GetParam().config.is_smartphone();
     use_skin(list_skin);
     form = std::make_unique<Form>(nullptr, *properties, L"Lists", &owner);
     form->load();
@@ -76,7 +79,7 @@ class ListTest : public FormTest {
   std::unique_ptr<Form> form;
 };
 
-TEST_F(ListTest, AnEmptyListHasNoRowsAndKeepsNoSelection) {
+TEST_P(ListTest, AnEmptyListHasNoRowsAndKeepsNoSelection) {
   skinner::ControlListStringSelectionStrategySingleRow list(*form, L"List", Control::with_kind_path);
   place(list);
   EXPECT_EQ(list.row_count(), 0);
@@ -87,7 +90,7 @@ TEST_F(ListTest, AnEmptyListHasNoRowsAndKeepsNoSelection) {
   EXPECT_EQ(list.indent(), 10);
 }
 
-TEST_F(ListTest, KeysAndTapsMoveTheSingleSelectedRow) {
+TEST_P(ListTest, KeysAndTapsMoveTheSingleSelectedRow) {
   skinner::ControlListStringSelectionStrategySingleRow list(*form, L"List", Control::with_kind_path);
   list.items = {L"COM1", L"COM2", L"COM3", L"COM4", L"COM5"};
   place(list);
@@ -113,7 +116,7 @@ TEST_F(ListTest, KeysAndTapsMoveTheSingleSelectedRow) {
                                     L"selection 2"}));
 }
 
-TEST_F(ListTest, TheDropDownListAsksItsComboForRowsAndTellsItFirst) {
+TEST_P(ListTest, TheDropDownListAsksItsComboForRowsAndTellsItFirst) {
   Journal order;
   FakeCombo combo(order);
   combo.count = 3;
@@ -134,6 +137,8 @@ TEST_F(ListTest, TheDropDownListAsksItsComboForRowsAndTellsItFirst) {
   combo.count = 0;  // the items went away: no rows, and keys no longer select
   EXPECT_EQ(list.row_count(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, ListTest, both_device_kinds(), device_kind_name);
 
 }  // namespace
 }  // namespace montaro::testing

@@ -115,7 +115,8 @@ TEST(ImageCache, SharedByKeyAndDroppedWithTheLastReference) {
     ImageRef c = b;
     ImageRef d;
     d = c;
-    d = d;
+    ImageRef& same = d;  // self-assignment keeps the picture
+    d = same;
     b.reset();
     c.reset();
     EXPECT_EQ(ImageRef::cached_pictures(), 2u);

@@ -21,6 +21,7 @@
 #include "ui/widgets/Edit.h"
 #include "ui/widgets/ListControls.h"
 #include "ui/widgets/Frame.h"
+#include "tools/skin-view/SampleItems.h"
 
 namespace skinview {
 
@@ -67,6 +68,9 @@ int show(const Options& options, const std::function<int(skinner::Form&)>& prese
   for (std::int32_t i = 0; i < properties->child_count(options.form); ++i)
     if (properties->child_entry(options.form, i).name == L"MenuMain")
       menu_main = std::make_unique<skinner::ControlMenuMain>(form);
+  // The program fills its lists in code; the tool shows them with sample items instead.
+  form.load();
+  fill_sample_items(form);
   const int status = present(form);
   menu_main.reset();
   return status;
@@ -129,8 +133,7 @@ int run(const Options& options) {
   if (options.png) {
     // The headless session on a still clock: the snapshot is the same at every run.
     pw::TestDriver driver(config);
-    return show(options, [&](skinner::Form& form) {
-      form.load();
+    return show(options, [&](skinner::Form&) {
       driver.run_until_idle();
       if (!driver.write_screen_png(std::filesystem::path(platform::text::to_utf8(*options.png)))) {
         say(L"skin-view: cannot write " + *options.png + L"\n");

@@ -7,6 +7,7 @@
 // Decisions kept here:
 // - The item-clicked event reaches the owner with the box as sender, like the box's other events.
 // - Indices outside the items select nothing: the value text is empty and nothing reads an item.
+// - A box destroyed while its drop-down is open closes the pop-up first, while it is still whole.
 #pragma once
 
 #include <cstdint>
@@ -64,9 +65,10 @@ class ControlComboBox : public ControlPanel {
   Point dropdown_size() const { return m_dropdown_size; }
 
  protected:
-  // Destroys an open drop-down at once. The most derived box calls it from its destructor: the
-  // owner form, active again, lays the box out, which needs the value control and the items.
-  void destroy_dropdown() { m_form.reset(); }
+  // Deletes the drop-down form, closing an open pop-up without events. A box that implements
+  // value_control runs this first in its destructor: closing re-activates the parent form, whose
+  // layout reaches the box again, which must still be whole then.
+  virtual void delete_dropdown() { m_form.reset(); }
 
  private:
   std::int32_t m_button_width = 0;
@@ -136,6 +138,13 @@ class ControlComboBoxGenericBase : public ControlComboBoxGenericInterface, publi
 
   V items;
 
+ protected:
+  // The list lives in the drop-down form's container: it goes first.
+  void delete_dropdown() override {
+    m_list.reset();
+    ControlComboBox::delete_dropdown();
+  }
+
  private:
   std::unique_ptr<List> m_list;
   std::int32_t m_selected = -1;
@@ -148,7 +157,7 @@ class ControlComboBoxGenericReadonly : public ControlComboBoxGenericBase<V> {
   ControlComboBoxGenericReadonly(Container& owner, const std::wstring& name, Control::Kind kind)
       : ControlComboBoxGenericBase<V>(owner, name, kind),
         m_frame(this->inner(), this->get_string(L"EditKind", L""), Control::with_kind_path) {}
-  ~ControlComboBoxGenericReadonly() override { this->destroy_dropdown(); }
+  ~ControlComboBoxGenericReadonly() override { this->delete_dropdown(); }
 
   Control* value_control() override { return &m_frame; }
   ControlFrame& value_frame() { return m_frame; }

@@ -89,7 +89,8 @@ TEST(SkinView, SnapshotsOfTheTestSkinsFormsMatchTheirGoldens) {
       // Text frames wrapped, cut with an ellipsis and aligned, on both device kinds.
       {"Frames", {}, "frames-pocketpc.png"},
       {"Frames", {"--device", "smartphone", "--screen", "240x320"}, "frames-smartphone.png"},
-      // Edit fields (focused with its caret, read-only, disabled, overflowing) beside text frames.
+      // Edit fields (focused with its caret, read-only, disabled, overflowing) beside text frames, a
+      // panel holding a frame and an edit from its template form, and a vertical scroll bar.
       {"Edits", {}, "edits-pocketpc.png"},
       {"Edits", {"--device", "smartphone", "--screen", "240x320"}, "edits-smartphone.png"},
       // A string list and a tree filled with the tool's sample items (a selected line; every branch

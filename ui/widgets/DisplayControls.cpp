@@ -6,8 +6,10 @@
 #include "ui/Container.h"
 #include "ui/widgets/Arrow.h"
 #include "ui/widgets/ButtonMultistate.h"
+#include "ui/widgets/Panel.h"
 #include "ui/widgets/Picture.h"
 #include "ui/widgets/Progress.h"
+#include "ui/widgets/ScrollBar.h"
 
 namespace skinner {
 
@@ -25,6 +27,8 @@ void register_display_controls() {
   register_type<ControlLCD>(L"LCD");
   register_type<ControlArrow>(L"Arrow");
   register_type<ControlProgress>(L"Progress");
+  register_type<ControlPanel>(L"Panel");
+  register_type<ControlScrollBar>(L"ScrollBar");
   register_skin_control_type(L"ButtonMultistate", [](Container& owner, const std::wstring& name) -> std::unique_ptr<Control> {
     return std::make_unique<ControlButtonMultistate>(3, owner, name, Control::from_skin);
   });

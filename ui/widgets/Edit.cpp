@@ -3,9 +3,9 @@
 #include "ui/widgets/Edit.h"
 
 #include <algorithm>
-#include <cwctype>
 
 #include "base/Clipboard.h"
+#include "base/Text.h"
 #include "platform/text/Text.h"
 #include "ui/Container.h"
 #include "ui/Device.h"
@@ -17,11 +17,8 @@
 #include "ui/Properties.h"
 
 namespace skinner {
-namespace {
 
-bool is_space(wchar_t c) { return std::iswspace(static_cast<wint_t>(c)) != 0; }
-
-}  // namespace
+using liba::is_space;
 
 std::unique_ptr<ControlEditImpl> create_edit_impl(ControlEdit& control) {
   (void)control;

@@ -74,17 +74,22 @@ void ControlComboBox::create_dropdown_form(Point position, Point size) {
   m_form = std::make_unique<CBForm>(*this, position, size);
 }
 
+void paint_combo_item(const List* list, const Look& look, const std::wstring* text, bool indented, Canvas& canvas,
+                      Point position, Point size) {
+  look.picture.draw(canvas, position, size);
+  if (text == nullptr || list == nullptr) return;
+  const Point border_min = list->cell_border_min();
+  const Point border_max = list->cell_border_max();
+  const std::int32_t indent = indented ? list->indent() : 0;
+  look.font.draw_text(canvas, look.colour, *text, Point{position.x + border_min.x + indent, position.y + border_min.y},
+                      Point{size.x - border_min.x - border_max.x - indent, size.y - border_min.y - border_max.y}, 0, 1);
+}
+
 void ControlComboBoxStringReadonly::paint_item(std::int32_t index, Canvas& canvas, Point position, Point size,
                                                bool selected, bool highlighted) {
-  const Look& look = item_look(selected, highlighted);
-  look.picture.draw(canvas, position, size);
-  if (index < 0 || index >= item_count() || list() == nullptr) return;
-  const Point border_min = list()->cell_border_min();
-  const Point border_max = list()->cell_border_max();
-  const std::int32_t indent = list()->indent();
-  look.font.draw_text(canvas, look.colour, items[static_cast<std::size_t>(index)],
-                      Point{position.x + border_min.x + indent, position.y + border_min.y},
-                      Point{size.x - border_min.x - border_max.x - indent, size.y - border_min.y - border_max.y}, 0, 1);
+  const bool valid = index >= 0 && index < item_count();
+  paint_combo_item(list(), item_look(selected, highlighted), valid ? &items[static_cast<std::size_t>(index)] : nullptr,
+                   true, canvas, position, size);
 }
 
 void ControlComboBoxStringReadonly::on_selection_changed(Control* sender) {

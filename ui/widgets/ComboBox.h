@@ -151,6 +151,12 @@ class ControlComboBoxGenericReadonly : public ControlComboBoxGenericBase<V> {
   ControlFrame m_frame;
 };
 
+// A drop-down cell of a read-only box: the look's picture nine-sliced over the cell, then `text`
+// (when not null) in the look's font and colour, left-aligned and vertically centred within the
+// list's cell borders, moved right by the list's indent when `indented`.
+void paint_combo_item(const List* list, const Look& look, const std::wstring* text, bool indented, Canvas& canvas,
+                      Point position, Point size);
+
 class ControlComboBoxStringReadonly : public ControlComboBoxGenericReadonly<std::vector<std::wstring>> {
  public:
   using ControlComboBoxGenericReadonly::ControlComboBoxGenericReadonly;

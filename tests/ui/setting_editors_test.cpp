@@ -93,6 +93,54 @@ TEST(SettingNormalize, TheStoreUsesTheFactoryAfterLoading) {
   EXPECT_EQ((*settings)[L"S"].value(), english);
 }
 
+// Compiled skins in "%app_path%/skins": A and B are main skins for any screen, Small is one for
+// 176 x 220 only, Other is another program's.
+class SkinsFolder : public LanguageFolder {
+ public:
+  SkinsFolder() {
+    std::filesystem::create_directories(folder() / "skins" / "deep");
+    write("skins/B.skin", "Montaro", "");
+    write("skins/deep/A.skin", "Montaro", "");
+    write("skins/Small.skin", "Montaro", R"(<resolution width="176" height="220"/>)");
+    write("skins/Other.skin", "Elsewhere", "");
+  }
+  static std::wstring schema(const std::wstring& default_value, const std::wstring& resolution = L"") {
+    return schema_of(L"ComboBoxSkin", default_value, L"",
+                     L"skin_path=\"%app_path%/skins\" version=\"Montaro\"" +
+                         (resolution.empty() ? L"" : L" resolution=\"" + resolution + L"\""));
+  }
+
+ private:
+  void write(const std::string& name, const std::string& skin_name, const std::string& resolution) const {
+    const auto image = compile_skin("<skin name=\"" + skin_name + "\">" + resolution + "<form name=\"F\"/></skin>");
+    std::ofstream out(folder() / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  }
+};
+
+TEST(SettingNormalize, TheSkinFallsBackToTheDefaultsPathThenToTheFirstSkinFound) {
+  SkinsFolder folder;
+  const std::wstring b = folder.path("skins/B.skin");
+  struct Case {
+    const char* what;
+    std::wstring schema;
+    std::wstring value;
+    std::wstring expected;
+  };
+  const Case cases[] = {
+      {"a removed skin becomes the default's", SkinsFolder::schema(L"%app_path%/skins/b.SKIN"), folder.path("skins/Gone.skin"), b},
+      {"another program's skin is not listed", SkinsFolder::schema(L"%app_path%/skins/B.skin"), folder.path("skins/Other.skin"), b},
+      {"no default skin: the first found", SkinsFolder::schema(L"%app_path%/skins/Gone.skin"), L"x.skin", b},
+      {"a listed skin stays, in any spelling", SkinsFolder::schema(L""), L"%app_path%/SKINS/deep/a.skin", L"%app_path%/SKINS/deep/a.skin"},
+      {"a skin for another screen is not listed", SkinsFolder::schema(L"", L"240 320"), folder.path("skins/Small.skin"), b},
+      {"any screen without a resolution", SkinsFolder::schema(L""), folder.path("skins/Small.skin"), folder.path("skins/Small.skin")},
+      {"an unreadable resolution is any screen", SkinsFolder::schema(L"", L"wide tall"), folder.path("skins/Small.skin"), folder.path("skins/Small.skin")},
+      {"no skins and no value: the default text", schema_of(L"ComboBoxSkin", L"%app_path%/skins/main/main.skin"), L"",
+       L"%app_path%/skins/main/main.skin"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(normalized(c.schema, c.value), c.expected) << c.what;
+}
+
 class SettingEditorsTest : public WidgetFormTest {
  protected:
   void SetUp() override {
@@ -127,6 +175,7 @@ TEST_F(SettingEditorsTest, EachTypeGetsItsEditorOfTheSchemasKind) {
       {L"Edit", L"NumberEdit", L"edit", L"NumberEdit"},
       {L"ComboBox", L"", L"combo", L"ComboBoxReadonly"},
       {L"ComboBoxLanguage", L"", L"language", L"ComboBoxReadonly"},
+      {L"ComboBoxSkin", L"", L"skin", L"ComboBoxReadonly"},
       {L"CheckBox", L"", nullptr, L""},
       {L"WeightEdit", L"", nullptr, L""},
       {L"edit", L"", nullptr, L""},  // types compare exactly
@@ -140,7 +189,8 @@ TEST_F(SettingEditorsTest, EachTypeGetsItsEditorOfTheSchemasKind) {
       continue;
     }
     ASSERT_NE(editor, nullptr) << what;
-    const std::wstring got = dynamic_cast<IOComboBoxLanguage*>(editor.get()) ? L"language"
+    const std::wstring got = dynamic_cast<skinner::IOComboBoxSkin*>(editor.get())   ? L"skin"
+                             : dynamic_cast<IOComboBoxLanguage*>(editor.get()) ? L"language"
                              : dynamic_cast<IOComboBox*>(editor.get()) ? L"combo"
                              : dynamic_cast<IOEdit*>(editor.get())     ? L"edit"
                                                                        : L"?";
@@ -225,6 +275,33 @@ TEST_F(SettingEditorsTest, TheLanguageEditorListsTheFilesByTranslatedBaseNameAnd
   EXPECT_EQ(combo.box().list()->get_selected(), 1);
   EXPECT_EQ(editor->get_value(), english);
   combo.box().dropdown_form()->close();
+  driver.run_until_idle();
+}
+
+TEST_F(SettingEditorsTest, TheSkinEditorListsTheInstalledSkinsAndOpensOnTheValue) {
+  SkinsFolder folder;
+  auto editor = editor_for(SkinsFolder::schema(L"", L"240 320"));
+  auto& skin = dynamic_cast<skinner::IOComboBoxSkin&>(*editor);
+  std::vector<std::wstring> names;
+  for (const auto& d : skin.box().items) names.push_back(d.name);
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"B", L"A"}));  // the folder's own files, then its subfolders
+  editor->set_value(L"%app_path%/skins/DEEP/a.skin");
+  driver.run_until_idle();
+  ASSERT_TRUE(skin.box().dropdown_open());
+  EXPECT_EQ(skin.box().list()->get_selected(), 1);
+  EXPECT_EQ(skin.box().value_frame().text(), L"A");
+  EXPECT_EQ(editor->get_value(), folder.path("skins/deep/A.skin"));
+  skin.box().dropdown_form()->close();
+  driver.run_until_idle();
+}
+
+TEST_F(SettingEditorsTest, TheSkinEditorWithoutSkinsGivesAnEmptyValue) {
+  LanguageFolder folder;
+  auto editor = editor_for(SkinsFolder::schema(L""));
+  editor->set_value(L"%app_path%/skins/main/main.skin");
+  driver.run_until_idle();
+  EXPECT_EQ(editor->get_value(), L"");
+  dynamic_cast<skinner::IOComboBoxSkin&>(*editor).box().dropdown_form()->close();
   driver.run_until_idle();
 }
 

@@ -72,6 +72,17 @@ std::vector<std::wstring> language_files() {
   return collector.files();
 }
 
+std::vector<SkinFinder::SkinDesc> installed_skins(const SettingNode& setting) {
+  platform::gfx::Size resolution{0, 0};
+  std::wstring width, height;
+  if (liba::split_at(setting.schema_attribute(L"resolution"), L" ", width, height) &&
+      !(liba::from_string(width, resolution.width) && liba::from_string(height, resolution.height)))
+    resolution = platform::gfx::Size{0, 0};
+  SkinFinder finder(setting.schema_attribute(L"skin_path"), setting.schema_attribute(L"version"), resolution,
+                    setting.schema_attribute(L"skin_registry_key"));
+  return std::move(finder.skins);
+}
+
 // --- editors
 
 IOEdit::IOEdit(Container& container, const std::wstring& kind)
@@ -107,6 +118,22 @@ IOComboBoxLanguage::IOComboBoxLanguage(Container& container, const std::wstring&
   }
 }
 
+IOComboBoxSkin::IOComboBoxSkin(Container& container, const std::wstring& kind, const SettingNode& setting)
+    : m_box(container, kind_or(kind, default_choice_kind), Control::with_kind_path) {
+  m_box.items = installed_skins(setting);
+}
+
+void IOComboBoxSkin::set_value(const std::wstring& text) {
+  select_and_open(m_box, m_box.item_count(),
+                  [&](std::int32_t i) { return liba::is_same_path(m_box.items[static_cast<std::size_t>(i)].path, text); });
+}
+
+std::wstring IOComboBoxSkin::get_value() {
+  const std::int32_t index = m_box.get_selected();
+  if (index < 0 || index >= m_box.item_count()) return std::wstring();
+  return m_box.items[static_cast<std::size_t>(index)].path;
+}
+
 // --- factory
 
 std::unique_ptr<IOControl> IOControlFactory::create_control(Container& container, SettingNode& setting,
@@ -129,6 +156,7 @@ std::unique_ptr<IOControl> IOControlFactory::create_standard_control(Container& 
     return nullptr;
   }
   if (type == L"ComboBox") return std::make_unique<IOComboBox>(container, kind, setting);
+  if (type == L"ComboBoxSkin") return std::make_unique<IOComboBoxSkin>(container, kind, setting);
   if (type == L"ComboBoxLanguage") return std::make_unique<IOComboBoxLanguage>(container, kind);
   return nullptr;
 }
@@ -162,6 +190,10 @@ void IOControlFactory::normalize(SettingNode& setting) {
   const std::wstring d = setting.schema_attribute(L"default");
   if (type == L"ComboBoxLanguage") {
     settle_path_choice(setting, language_files(), [&](const std::wstring& path) { return liba::get_base_name(path) == d; });
+  } else if (type == L"ComboBoxSkin") {
+    std::vector<std::wstring> paths;
+    for (const SkinFinder::SkinDesc& skin : installed_skins(setting)) paths.push_back(skin.path);
+    settle_path_choice(setting, paths, [&](const std::wstring& path) { return liba::is_same_path(path, d); });
   }
   // Check boxes and Param choices, and the default for an empty value of every other type.
   PlainSettingNormalizer().normalize(setting);

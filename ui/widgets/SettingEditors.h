@@ -33,7 +33,9 @@
 
 #include "base/Settings.h"
 #include "ui/Point.h"
+#include "ui/SkinFinder.h"
 #include "ui/widgets/ComboBox.h"
+#include "ui/widgets/ComboBoxSkins.h"
 #include "ui/widgets/Edit.h"
 
 namespace skinner {
@@ -116,6 +118,27 @@ class IOComboBoxLanguage : public IOComboBox {
  public:
   IOComboBoxLanguage(Container& container, const std::wstring& kind);
 };
+
+// The installed skins the setting's schema asks for. set_value selects the first skin at the path
+// (the first skin when none is there) and opens the drop-down at once.
+class IOComboBoxSkin : public IOControl {
+ public:
+  // `kind` empty: "ComboBoxReadonly".
+  IOComboBoxSkin(Container& container, const std::wstring& kind, const SettingNode& setting);
+
+  void set_value(const std::wstring& text) override;
+  // The selected skin's path; empty when none is selected.
+  std::wstring get_value() override;
+  Control& control() override { return m_box; }
+  TabElementSettingsSkin::ControlComboBoxSkins& box() { return m_box; }
+
+ private:
+  TabElementSettingsSkin::ControlComboBoxSkins m_box;
+};
+
+// The skins the skin finder finds with the setting's "skin_path", "version", "resolution" and
+// "skin_registry_key", in the finder's order. A "resolution" that is not two numbers is 0 × 0.
+std::vector<SkinFinder::SkinDesc> installed_skins(const SettingNode& setting);
 
 // The full paths of the "*.lng" files directly in the program's folder, sorted by name.
 std::vector<std::wstring> language_files();

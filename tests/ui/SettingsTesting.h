@@ -69,10 +69,12 @@ inline std::unique_ptr<Settings> settings_of(const std::wstring& schema, const s
   return settings;
 }
 
-// A temporary program folder that "%app_path%" names while the object lives.
+// A temporary program folder that "%app_path%" names while the object lives; the data folder
+// ("%windows%", where the skin finder also looks) is inside it too.
 class LanguageFolder {
  public:
-  LanguageFolder() : m_module("MONTARO_MODULE_PATH", (m_dir / "montaro").string()) {}
+  LanguageFolder()
+      : m_module("MONTARO_MODULE_PATH", (m_dir / "montaro").string()), m_data("XDG_DATA_HOME", (m_dir / "data").string()) {}
 
   // An empty file: the editors only list the files.
   std::wstring add(const std::string& name) const {
@@ -85,6 +87,7 @@ class LanguageFolder {
  private:
   TempDir m_dir;
   ScopedEnv m_module;
+  ScopedEnv m_data;
 };
 
 }  // namespace montaro::testing

@@ -111,6 +111,14 @@ void ControlUniversalSettings::on_popup_closed(Control* sender) {
   ControlTreeGeneric::on_popup_closed(sender);
 }
 
+void ControlUniversalSettings::on_focus_lost() {
+  if (m_editor && editor() == &m_editor->control() && dynamic_cast<ControlComboBox*>(editor()) != nullptr) {
+    ControlPanelAutoScroll::on_focus_lost();
+    return;
+  }
+  ControlTreeGeneric::on_focus_lost();
+}
+
 bool ControlUniversalSettings::on_key_down(KeyCode key) {
   if (ControlTreeGeneric::on_key_down(key)) return true;
   const std::int32_t selected = get_selected();

@@ -17,6 +17,8 @@
 //   previous editor is deleted only once the grid no longer uses it.
 // - Read-only settings may be opened, but a committed edit leaves them unchanged.
 // - Destroying the tree cancels an edit in progress.
+// - A combo editor's edit is not ended by the tree losing the focus: the drop-down that the editor
+//   opens at once takes it; the edit ends when the drop-down closes, however it closes.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +58,9 @@ class ControlUniversalSettings : public ControlTreeGeneric<ControlUniversalSetti
 
   // The combo editor's drop-down closing ends the edit with a commit.
   void on_popup_closed(Control* sender) override;
+  // Ends the edit with a commit, as the grid does, except for a combo editor: its drop-down takes
+  // the focus when it opens, and its closing ends the edit.
+  void on_focus_lost() override;
   bool on_key_down(KeyCode key) override;
   void load() override;
   std::int32_t column_width(std::int32_t column) const override;

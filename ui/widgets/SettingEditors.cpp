@@ -51,8 +51,8 @@ void draw_value_text(const Look& look, Canvas& canvas, const std::wstring& text,
   look.font.draw_text(canvas, look.colour, text, position, size, 0, 1);
 }
 
-// Replaces the value by a fallback when no choice is the value: the first choice, or the last one
-// that `is_default` picks. Nothing changes when there are no choices and the value is empty.
+// Keeps the value when it is one of the paths; otherwise it becomes the last path that
+// `is_default` picks, else the first path, else empty (which the default then fills).
 template <class IsDefault>
 void settle_path_choice(SettingNode& setting, const std::vector<std::wstring>& choices, IsDefault is_default) {
   const std::wstring v = setting.value();

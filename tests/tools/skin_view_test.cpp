@@ -83,6 +83,9 @@ TEST(SkinView, SnapshotsOfTheTestSkinsFormsMatchTheirGoldens) {
       // Text frames wrapped, cut with an ellipsis and aligned, on both device kinds.
       {"Frames", {}, "frames-pocketpc.png"},
       {"Frames", {"--device", "smartphone", "--screen", "240x320"}, "frames-smartphone.png"},
+      // Edit fields (focused with its caret, read-only, disabled, overflowing) beside text frames.
+      {"Edits", {}, "edits-pocketpc.png"},
+      {"Edits", {"--device", "smartphone", "--screen", "240x320"}, "edits-smartphone.png"},
   };
   TempDir dir;
   const std::string skin = (test_skins_dir() / "test.skin").string();

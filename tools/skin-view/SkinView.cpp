@@ -19,6 +19,7 @@
 #include "ui/SkinHost.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/DisplayControls.h"
+#include "ui/widgets/Edit.h"
 #include "ui/widgets/ListControls.h"
 #include "ui/widgets/Frame.h"
 #include "ui/widgets/UniversalSettings.h"
@@ -157,6 +158,7 @@ int run(const Options& options) {
   skinner::set_log_sink(say);
   skinner::register_button_controls();
   skinner::register_display_controls();
+  skinner::register_edit_control();
   skinner::register_frame_control();
   skinner::register_list_controls();
   skinner::install_menu_managers();

@@ -44,18 +44,12 @@ void ControlEdit::load() {
   m_input_mode = get_string(L"InputMode", m_input_mode);
   m_caret_width = 1;
 
-  m_image_normal = get_image(L"Normal", L"");
-  m_image_highlighted = get_image(L"Highlighted", L"Normal");
-  m_image_disabled = get_image(L"Disabled", L"Normal");
-  m_image_readonly = get_image(L"Readonly", L"Disabled");
-  m_image_selection = get_image(L"Selection", L"");
-  m_font_normal = get_font(L"Normal", L"");
-  m_font_disabled = get_font(L"Disabled", L"Normal");
-  m_font_readonly = get_font(L"Readonly", L"Disabled");
-  m_colour_normal = get_color(L"Normal", Color{0, 0, 0, 0});
-  m_colour_disabled = get_color(L"Disabled", m_colour_normal);
-  m_colour_readonly = get_color(L"Readonly", m_colour_disabled);
-  m_colour_selection = get_color(L"Selection", m_colour_normal);
+  m_normal = Look(*this, L"Normal", nullptr);
+  m_highlighted = Look(*this, L"Highlighted", &m_normal);
+  m_disabled = Look(*this, L"Disabled", &m_normal);
+  m_readonly = Look(*this, L"Readonly", &m_disabled);
+  m_selection_picture = Look(*this, L"Selection", nullptr).picture;
+  m_selection_colour = get_color(L"Selection", m_normal.colour);
   m_read_only = get_int(L"Readonly", m_read_only ? 1 : 0) != 0;
 
   m_impl = create_edit_impl(*this);
@@ -195,9 +189,10 @@ bool ControlEdit::on_key_down(KeyCode code) {
       while (target < length && is_space(m_text[target])) ++target;
     }
     move_caret(target, shift);
-  } else if (code == key::backspace || (code == key::escape && is_smartphone() && has_focus() &&
-                                         !m_read_only && (has_selection() || m_caret > 0))) {
-    // On a phone the Back key deletes backwards while there is something to delete.
+  } else if (code == key::backspace ||
+             (code == key::escape && is_smartphone() && !m_read_only && (has_selection() || m_caret > 0))) {
+    // On a phone the Back key deletes backwards while there is something to delete; then it goes
+    // on to the form as Back.
     if (!m_read_only) {
       if (has_selection()) {
         delete_selection();
@@ -220,7 +215,7 @@ bool ControlEdit::on_key_down(KeyCode code) {
   } else if (code == key::end) {
     move_caret(length, shift);
   } else if (code == key::apps) {
-    const FontRef& font = state_font();
+    const FontRef& font = state_look().font;
     const int x = position().x + m_border_min.x + m_scroll +
                   font.text_extent(std::wstring_view(m_text).substr(0, m_caret)).x;
     const int y = position().y + m_border_min.y + (size().y - m_border_min.y - m_border_max.y) / 2;
@@ -280,8 +275,11 @@ void ControlEdit::on_pointer_up(Point p, bool double_click) {
 }
 
 bool ControlEdit::hit_test(Point p) const {
-  if (!is_self_drawn()) return false;
-  return !state_image().is_transparent_at(p, position(), size());
+  if (!is_self_drawn() || !Control::hit_test(p)) return false;
+  // A field without a picture still takes taps on its rectangle, so that tapping into it (an
+  // in-place editor, for one) reaches it rather than what lies under it.
+  const ImageRef& picture = state_image();
+  return picture.empty() || !picture.is_transparent_at(p, position(), size());
 }
 
 void ControlEdit::on_context_down(Point p, bool double_click) { (void)p, (void)double_click; }
@@ -376,25 +374,20 @@ bool ControlEdit::set_bounds(Point position, Point size) {
 // ---- Paint ------------------------------------------------------------------------------------
 
 const ImageRef& ControlEdit::state_image() const {
-  if (m_read_only) return m_image_readonly;
-  if (is_enabled()) return is_hovered() ? m_image_highlighted : m_image_normal;
-  return m_image_disabled;
+  if (m_read_only) return m_readonly.picture;
+  if (is_enabled()) return is_hovered() ? m_highlighted.picture : m_normal.picture;
+  return m_disabled.picture;
 }
 
-const FontRef& ControlEdit::state_font() const {
-  if (m_read_only) return m_font_readonly;
-  return is_enabled() ? m_font_normal : m_font_disabled;
-}
-
-Color ControlEdit::state_colour() const {
-  if (m_read_only) return m_colour_readonly;
-  return is_enabled() ? m_colour_normal : m_colour_disabled;
+const Look& ControlEdit::state_look() const {
+  if (m_read_only) return m_readonly;
+  return is_enabled() ? m_normal : m_disabled;
 }
 
 void ControlEdit::fill_prefix_widths() {
   // Glyphs are placed by their advances without kerning, so a prefix is as wide as the sum of its
   // characters; a mark is measured together with the character it belongs to.
-  const FontRef& font = state_font();
+  const FontRef& font = state_look().font;
   const std::wstring_view text = m_text;
   m_prefix_widths.assign(text.size(), 0);
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -440,14 +433,14 @@ void ControlEdit::paint(Canvas& canvas, Point area_position, Point area_size) {
   box_left = std::max(box_left, left);
   box_right = std::min(box_right, right);
   if (box_right > box_left)
-    m_image_selection.draw(canvas, Point{box_left, origin.y}, Point{box_right - box_left, height});
+    m_selection_picture.draw(canvas, Point{box_left, origin.y}, Point{box_right - box_left, height});
 
   // Two halves meeting at the caret: the part before it right-aligned up to the caret, the part
   // after it left-aligned from there; each split where the selection begins or ends.
-  const FontRef& font = state_font();
-  const Color normal = state_colour();
+  const FontRef& font = state_look().font;
+  const Color normal = state_look().colour;
   const std::wstring_view text = m_text;
-  const auto colour_of = [&](std::size_t from) { return from >= start && from < end ? m_colour_selection : normal; };
+  const auto colour_of = [&](std::size_t from) { return from >= start && from < end ? m_selection_colour : normal; };
   const auto draw_before = [&](std::size_t from, std::size_t to) {
     if (to <= from) return;
     const int x_end = x_of(to);

@@ -9,6 +9,13 @@
 // - Caret and anchor stay within 0..length after every operation, whatever set_selection is given.
 // - An empty typed text (a cancelled composition) changes nothing and answers false.
 // - set_text replaces the whole text and raises on_text_changed when the text changed.
+// - On a Smartphone, whose keypad has no Backspace, the Back key deletes backwards like Backspace
+//   while the field is editable and there is something before the caret or selected; otherwise it
+//   is left to the form.
+// - A field is hit where its state's picture is opaque, or anywhere on its rectangle when it has no
+//   picture.
+// - Control with Right goes from the caret itself to the start of the next word, so that from the
+//   end of a word it does not skip the word after it.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +27,7 @@
 #include "ui/Control.h"
 #include "ui/Font.h"
 #include "ui/SkinImage.h"
+#include "ui/widgets/Button.h"
 
 namespace skinner {
 
@@ -127,10 +135,9 @@ class ControlEdit : public Control {
 
  private:
   bool is_self_drawn() const { return m_impl == nullptr || m_impl->self_drawn(); }
-  // Image, font and colour of the present state.
+  // Picture of the present state, and its font and colour.
   const ImageRef& state_image() const;
-  const FontRef& state_font() const;
-  Color state_colour() const;
+  const Look& state_look() const;
   // Width of the first n characters in the state's font.
   int width_of(std::size_t n) const;
   void fill_prefix_widths();
@@ -140,18 +147,14 @@ class ControlEdit : public Control {
   void run_command(const std::wstring& command);
 
   std::unique_ptr<ControlEditImpl> m_impl;
-  ImageRef m_image_normal;
-  ImageRef m_image_highlighted;
-  ImageRef m_image_disabled;
-  ImageRef m_image_readonly;
-  ImageRef m_image_selection;
-  FontRef m_font_normal;
-  FontRef m_font_disabled;
-  FontRef m_font_readonly;
-  Color m_colour_normal{0, 0, 0, 0};
-  Color m_colour_disabled{0, 0, 0, 0};
-  Color m_colour_readonly{0, 0, 0, 0};
-  Color m_colour_selection{0, 0, 0, 0};
+  // Of the highlighted look only the picture is used.
+  Look m_normal;
+  Look m_highlighted;
+  Look m_disabled;
+  Look m_readonly;
+  // Drawn under selected text and as the caret.
+  ImageRef m_selection_picture;
+  Color m_selection_colour;
   Point m_press_point;
   std::wstring m_input_mode;
   std::wstring m_text;

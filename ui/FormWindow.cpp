@@ -346,9 +346,13 @@ bool dispatch_message(const pw::Message& message) {
   return true;
 }
 
-ModalDisabler::ModalDisabler(Form& form) : m_form(&form) {
+ModalDisabler::ModalDisabler(Form& form) : m_form(&form) { disable_others(); }
+
+ModalDisabler::ModalDisabler() : m_form(nullptr) { disable_others(); }
+
+void ModalDisabler::disable_others() {
   for (Form* f : Form::all_forms()) {
-    if (f == &form || f->impl().popup() || !pw::is_enabled(f->window())) continue;
+    if (f == m_form || f->impl().popup() || !pw::is_enabled(f->window())) continue;
     m_disabled.push_back(f);
     pw::enable_window(f->window(), false);
   }
@@ -357,7 +361,7 @@ ModalDisabler::ModalDisabler(Form& form) : m_form(&form) {
 ModalDisabler::~ModalDisabler() {
   for (Form* f : Form::all_forms())
     if (std::find(m_disabled.begin(), m_disabled.end(), f) != m_disabled.end()) pw::enable_window(f->window(), true);
-  Form* parent = m_form->parent();
+  Form* parent = m_form ? m_form->parent() : nullptr;
   if (parent && pw::is_visible(parent->window())) parent->bring_to_front();
 }
 

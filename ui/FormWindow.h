@@ -107,16 +107,20 @@ class FormImpl : public ControlSubclass {
 bool dispatch_message(const platform::window::Message& message);
 
 // Disables every other enabled form window that is not a drop-down for the time of a child
-// form's modal run, and enables exactly those again afterwards.
+// form's modal run, and enables exactly those again afterwards. Without a form (the run of a
+// window-system dialog) it disables every enabled form window that is not a drop-down.
 class ModalDisabler {
  public:
   explicit ModalDisabler(Form& form);
+  ModalDisabler();
   ~ModalDisabler();
   ModalDisabler(const ModalDisabler&) = delete;
   ModalDisabler& operator=(const ModalDisabler&) = delete;
 
  private:
-  Form* m_form;
+  void disable_others();
+
+  Form* m_form;  // null without a form
   std::vector<Form*> m_disabled;
 };
 

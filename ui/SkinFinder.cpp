@@ -30,8 +30,8 @@ bool SkinFinder::on_file(const std::wstring& path) {
 
 void SkinFinder::search_tree(std::wstring_view path) {
   const std::wstring expanded = liba::expand_path(path);
-  // An empty path names nothing; searching it would list the current folder.
-  if (expanded.empty()) return;
+  // The file-system root ("\" of a device entry) would mean a walk over the whole machine.
+  if (expanded.find_first_not_of(L'/') == std::wstring::npos) return;
   if (os::FileInfo(expanded).is_directory()) search(expanded, L"*.skin", L"*", true);
   else on_file(expanded);
 }

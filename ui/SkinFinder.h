@@ -5,7 +5,7 @@
 // - the %windows% folder itself, without its subfolders;
 // - for each subkey of a registry key, the folder its default (unnamed) value names, searched like
 //   the given folder. Other packages register their skin folders there.
-// A file reached twice is listed twice. Missing folders, keys and unreadable files only mean fewer
+// The file-system root is never searched. A file reached twice is listed twice. Missing folders, keys and unreadable files only mean fewer
 // skins. Folder walks follow no symbolic links to folders (base/Finder.h), so they always end.
 #pragma once
 

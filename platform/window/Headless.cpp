@@ -244,10 +244,12 @@ void TestDriver::dismiss_menu() {
     else fail("no menu is open to dismiss");
   });
 }
-void TestDriver::press_message_box_ok() {
-  step([this] {
-    if (MessageBoxOverlay* b = open_message_box()) b->press_ok();
-    else fail("no message box is open");
+void TestDriver::press_message_box_ok() { press_message_box(IDOK); }
+void TestDriver::press_message_box(int id) {
+  step([this, id] {
+    MessageBoxOverlay* b = open_message_box();
+    if (!b) fail("no message box is open");
+    else if (!b->press(id)) fail("the open message box has no button " + std::to_string(id));
   });
 }
 void TestDriver::answer_file_dialog(std::optional<std::wstring> path) {

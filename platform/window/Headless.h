@@ -109,6 +109,8 @@ class TestDriver {
   void choose_menu_id(std::uintptr_t id);
   void dismiss_menu();
   void press_message_box_ok();
+  // Presses the button `id` (IDOK, IDYES, IDNO) of the open message box.
+  void press_message_box(int id);
   void answer_file_dialog(std::optional<std::wstring> path);
   // The next create_menu_bar fails.
   void fail_next_menu_bar() { m_fail_bar = true; }

@@ -386,26 +386,61 @@ int track_popup_menu(MenuHandle menu, std::uint32_t flags, int x, int y, Hwnd ow
 
 // ---- Message box ----------------------------------------------------------------------------
 
-MessageBoxOverlay::MessageBoxOverlay(State& s, std::wstring text, std::wstring caption)
+MessageBoxOverlay::MessageBoxOverlay(State& s, std::wstring text, std::wstring caption, unsigned type)
     : m_state(s), m_text(std::move(text)), m_caption(std::move(caption)) {
+  if (type == MB_YESNO) m_buttons = {{IDYES, L"Yes", {}}, {IDNO, L"No", {}}};
+  else m_buttons = {{IDOK, L"OK", {}}};
   gfx::Rect work = work_rect(s);
   int line = text_height(s) + 2;
   int lines = 1 + static_cast<int>(std::count(m_text.begin(), m_text.end(), L'\n'));
   int w = std::max(work.width() - 16, 40);
   int h = std::min(work.height(), line * (lines + 1) + 8 + line + 12);
   m_box = gfx::Rect::from_size(work.left + (work.width() - w) / 2, work.top + (work.height() - h) / 2, w, h);
-  int ok_w = std::max(48, text_width(s, L"OK") + 16);
-  m_ok = gfx::Rect::from_size(m_box.left + (w - ok_w) / 2, m_box.bottom - line - 10, ok_w, line + 4);
+  // The buttons side by side, 8 pixels apart, centred under the text.
+  const int gap = 8;
+  int button_w = 48;
+  for (const BoxButton& b : m_buttons) button_w = std::max(button_w, text_width(s, b.label) + 16);
+  const int count = static_cast<int>(m_buttons.size());
+  int x = m_box.left + (w - count * button_w - (count - 1) * gap) / 2;
+  for (BoxButton& b : m_buttons) {
+    b.rect = gfx::Rect::from_size(x, m_box.bottom - line - 10, button_w, line + 4);
+    x += button_w + gap;
+  }
+}
+
+bool MessageBoxOverlay::press(int id) {
+  for (const BoxButton& b : m_buttons) {
+    if (b.id != id) continue;
+    m_answer = id;
+    closed = true;
+    return true;
+  }
+  return false;
+}
+
+gfx::Rect MessageBoxOverlay::button_rect(int id) const {
+  for (const BoxButton& b : m_buttons)
+    if (b.id == id) return b.rect;
+  return {};
 }
 
 void MessageBoxOverlay::on_input(const InputEvent& e) {
   using K = InputEvent::Kind;
   mark_screen_dirty(m_state, m_box);
-  if (e.kind == K::pointer_down) m_ok_pressed = m_ok.contains(e.point);
-  else if (e.kind == K::pointer_up && m_ok_pressed && m_ok.contains(e.point)) closed = true;
-  else if (e.kind == K::key_down &&
-           (e.vk == vk::enter || e.vk == vk::escape || e.vk == vk::space || e.vk == vk::f1 || e.vk == vk::f2))
-    closed = true;
+  const auto hit = [&](gfx::Point p) {
+    for (std::size_t i = 0; i < m_buttons.size(); ++i)
+      if (m_buttons[i].rect.contains(p)) return static_cast<int>(i);
+    return -1;
+  };
+  if (e.kind == K::pointer_down) {
+    m_pressed = hit(e.point);
+  } else if (e.kind == K::pointer_up) {
+    if (m_pressed >= 0 && hit(e.point) == m_pressed) press(m_buttons[static_cast<std::size_t>(m_pressed)].id);
+    m_pressed = -1;
+  } else if (e.kind == K::key_down) {
+    if (e.vk == vk::enter || e.vk == vk::space || e.vk == vk::f1) press(m_buttons.front().id);
+    else if (e.vk == vk::escape || e.vk == vk::f2) press(m_buttons.back().id);
+  }
 }
 
 void MessageBoxOverlay::paint(gfx::Surface& screen) {
@@ -426,21 +461,24 @@ void MessageBoxOverlay::paint(gfx::Surface& screen) {
     if (end == std::wstring::npos) break;
     start = end + 1;
   }
-  gfx::fill_rect(screen, m_ok, m_ok_pressed ? menu_highlight : menu_back);
-  frame(screen, m_ok, menu_frame);
-  draw_text(m_state, screen, m_ok, L"OK", m_ok_pressed ? menu_highlight_text : menu_text, 1);
+  for (std::size_t i = 0; i < m_buttons.size(); ++i) {
+    const bool pressed = static_cast<int>(i) == m_pressed;
+    gfx::fill_rect(screen, m_buttons[i].rect, pressed ? menu_highlight : menu_back);
+    frame(screen, m_buttons[i].rect, menu_frame);
+    draw_text(m_state, screen, m_buttons[i].rect, m_buttons[i].label, pressed ? menu_highlight_text : menu_text, 1);
+  }
 }
 
-int message_box(Hwnd owner, const std::wstring& text, const std::wstring& caption) {
+int message_box(Hwnd owner, const std::wstring& text, const std::wstring& caption, unsigned type) {
   (void)owner;
   State* s = state();
   if (!s) {
     std::fprintf(stderr, "%s: %s\n", text::to_utf8(caption).c_str(), text::to_utf8(text).c_str());
-    return IDOK;
+    return type == MB_YESNO ? IDNO : IDOK;
   }
-  MessageBoxOverlay overlay(*s, text, caption);
+  MessageBoxOverlay overlay(*s, text, caption, type);
   run_overlay(*s, overlay);
-  return IDOK;
+  return overlay.answer() ? overlay.answer() : (type == MB_YESNO ? IDNO : IDOK);
 }
 
 // ---- File dialog ----------------------------------------------------------------------------
@@ -472,6 +510,29 @@ std::string filter_argument(const FileFilter& f) {
 
 }  // namespace
 
+std::vector<FileFilter> split_filter_text(std::wstring_view text) {
+  std::vector<FileFilter> filters;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t description_end = text.find(L'\0', pos);
+    if (description_end == std::wstring_view::npos || description_end == pos) break;
+    FileFilter filter;
+    filter.description = text.substr(pos, description_end - pos);
+    pos = description_end + 1;
+    const std::size_t patterns_end = std::min(text.find(L'\0', pos), text.size());
+    const std::wstring_view patterns = text.substr(pos, patterns_end - pos);
+    std::size_t from = 0;
+    while (from <= patterns.size()) {
+      const std::size_t semicolon = std::min(patterns.find(L';', from), patterns.size());
+      if (semicolon > from) filter.patterns.emplace_back(patterns.substr(from, semicolon - from));
+      from = semicolon + 1;
+    }
+    filters.push_back(std::move(filter));
+    pos = patterns_end + 1;
+  }
+  return filters;
+}
+
 std::vector<std::string> zenity_arguments(const FileDialogRequest& r) {
   std::vector<std::string> args{"--file-selection"};
   if (!r.title.empty()) args.push_back("--title=" + text::to_utf8(r.title));
@@ -481,10 +542,11 @@ std::vector<std::string> zenity_arguments(const FileDialogRequest& r) {
   }
   if (!r.initial_name.empty()) args.push_back("--filename=" + text::to_utf8(r.initial_name));
   // zenity starts with its first filter chosen, so the initial one goes first.
+  const std::vector<FileFilter> filters = split_filter_text(r.filter_text);
   int initial = r.initial_filter - 1;
-  if (initial >= 0 && initial < static_cast<int>(r.filters.size())) args.push_back(filter_argument(r.filters[initial]));
-  for (int i = 0; i < static_cast<int>(r.filters.size()); ++i)
-    if (i != initial) args.push_back(filter_argument(r.filters[i]));
+  if (initial >= 0 && initial < static_cast<int>(filters.size())) args.push_back(filter_argument(filters[initial]));
+  for (int i = 0; i < static_cast<int>(filters.size()); ++i)
+    if (i != initial) args.push_back(filter_argument(filters[i]));
   return args;
 }
 
@@ -572,11 +634,15 @@ void FileDialogOverlay::paint(gfx::Surface& screen) {
   draw_text(m_state, screen, box, m_request.title, menu_text, 1);
 }
 
-std::optional<std::wstring> file_dialog(const FileDialogRequest& request) {
-  State* s = state();
-  if (!s) return std::nullopt;
-  FileDialogOverlay overlay(*s, request);
-  if (!(s->observer && s->observer->scripts_file_dialogs())) {
+namespace {
+
+// One showing of the dialog: zenity's answer, or the scripted one in tests. `asked` tells whether
+// the dialog itself asked before answering an existing file: zenity's save dialog does with
+// --confirm-overwrite (newer versions always do); a scripted answer never does.
+std::optional<std::wstring> show_file_dialog(State& s, const FileDialogRequest& request, bool& asked) {
+  asked = false;
+  FileDialogOverlay overlay(s, request);
+  if (!(s.observer && s.observer->scripts_file_dialogs())) {
     if (!find_in_path("zenity")) {
       log_line(L"file dialog: zenity is not installed, so the dialog answers cancelled\n");
       return std::nullopt;
@@ -585,16 +651,50 @@ std::optional<std::wstring> file_dialog(const FileDialogRequest& request) {
       log_line(L"file dialog: zenity could not be started, so the dialog answers cancelled\n");
       return std::nullopt;
     }
+    asked = request.save && request.overwrite_prompt;
   }
-  run_overlay(*s, overlay);
-  std::optional<std::wstring> path = overlay.answer();
-  if (path && request.save && !request.default_extension.empty()) {
-    // A name typed without an extension gets the default one, as the device's dialog did.
-    std::size_t slash = path->find_last_of(L'/');
-    std::size_t name = slash == std::wstring::npos ? 0 : slash + 1;
-    if (path->find(L'.', name) == std::wstring::npos) *path += L"." + request.default_extension;
-  }
+  run_overlay(s, overlay);
+  return overlay.answer();
+}
+
+// A name typed without an extension gets the default one, as the device's dialog did.
+std::wstring with_default_extension(std::wstring path, const std::wstring& extension) {
+  if (extension.empty()) return path;
+  const std::size_t slash = path.find_last_of(L'/');
+  const std::size_t name = slash == std::wstring::npos ? 0 : slash + 1;
+  if (path.find(L'.', name) == std::wstring::npos) path += L"." + extension;
   return path;
+}
+
+// Whether anything is at `path`, a link that leads nowhere included: saving there would replace it
+// or write through it.
+bool entry_exists(const std::wstring& path) {
+  struct stat st;
+  return ::lstat(text::to_utf8(path).c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::optional<std::wstring> file_dialog(const FileDialogRequest& request) {
+  State* s = state();
+  if (!s) return std::nullopt;
+  FileDialogRequest current = request;
+  for (;;) {
+    bool asked = false;
+    const std::optional<std::wstring> answer = show_file_dialog(*s, current, asked);
+    if (!answer || !current.save) return answer;
+    const std::wstring path = with_default_extension(*answer, current.default_extension);
+    if (!current.overwrite_prompt || (asked && path == *answer) || !entry_exists(path)) return path;
+    const std::size_t slash = path.find_last_of(L'/');
+    const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    MessageBoxOverlay question(*s, L"\"" + name + L"\" already exists.\nDo you want to replace it?", current.title,
+                               MB_YESNO);
+    run_overlay(*s, question);
+    if (question.answer() == IDYES) return path;
+    // Dismissed by the end of the modal run or a quit: the dialog is cancelled.
+    if (question.answer() != IDNO) return std::nullopt;
+    current.initial_name = path;
+  }
 }
 
 // ---- Tap and hold ---------------------------------------------------------------------------

@@ -52,21 +52,35 @@ class MenuOverlay : public Overlay {
 
 class MessageBoxOverlay : public Overlay {
  public:
-  MessageBoxOverlay(State& s, std::wstring text, std::wstring caption);
+  MessageBoxOverlay(State& s, std::wstring text, std::wstring caption, unsigned type = MB_OK);
   Kind kind() const override { return Kind::message_box; }
   void on_input(const InputEvent& e) override;
   void paint(gfx::Surface& screen) override;
+  // Closes without an answer.
   void dismiss() override { closed = true; }
-  void press_ok() { closed = true; }
+  // Closes with `id` when the box has that button; answers whether it has.
+  bool press(int id);
+  void press_ok() { press(IDOK); }
   const std::wstring& text() const { return m_text; }
   const std::wstring& caption() const { return m_caption; }
-  gfx::Rect ok_rect() const { return m_ok; }
+  gfx::Rect ok_rect() const { return m_buttons.front().rect; }
+  // The screen rectangle of the button `id`; empty when the box has none.
+  gfx::Rect button_rect(int id) const;
+  // The pressed button's id; 0 when the box was dismissed.
+  int answer() const { return m_answer; }
 
  private:
+  struct BoxButton {
+    int id;
+    std::wstring label;
+    gfx::Rect rect;
+  };
   State& m_state;
   std::wstring m_text, m_caption;
-  gfx::Rect m_box, m_ok;
-  bool m_ok_pressed = false;
+  gfx::Rect m_box;
+  std::vector<BoxButton> m_buttons;
+  int m_pressed = -1;  // index of the button held down
+  int m_answer = 0;
 };
 
 class FileDialogOverlay : public Overlay {

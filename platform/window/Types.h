@@ -135,8 +135,13 @@ inline constexpr WParam SETTINGS_RESET = 12290;        // screen size or orienta
 inline constexpr LParam GCS_RESULTSTR = 0x800;
 // Notification code of a text field whose text changed (high word of WM_COMMAND's wParam).
 inline constexpr std::uint16_t EN_CHANGE = 0x0300;
-// Command id of the done ("ok") button of the top bar.
+// Command id of the done ("ok") button of the top bar; also the answer of an OK message box.
 inline constexpr std::uint16_t IDOK = 1;
+// Message box types and the answers of a yes/no box.
+inline constexpr unsigned MB_OK = 0;
+inline constexpr unsigned MB_YESNO = 4;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
 // Answer of recognize_tap_and_hold when the press was held.
 inline constexpr int GESTURE_CONTEXT_MENU = 1000;
 // lParam low words of WM_HOTKEY for the overridden Back key.

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/graphics/Geometry.h"
@@ -331,27 +332,40 @@ int track_popup_menu(MenuHandle menu, std::uint32_t flags, int x, int y, Hwnd ow
 
 // ---- Other modal parts ----------------------------------------------------------------------
 
-// A message box with an OK button; waits in a nested loop (as menus do) and answers IDOK. Without
-// a Session it writes the caption and text to standard error.
-int message_box(Hwnd owner, const std::wstring& text, const std::wstring& caption);
+// A message box with an OK button (MB_OK), or Yes and No buttons (MB_YESNO); waits in a nested
+// loop (as menus do) and answers IDOK, or IDYES or IDNO. Enter, Space and the left soft key press
+// the first button, Escape and the right soft key the last; a box dismissed by the end of a modal
+// run or a quit answers the last button. Without a Session it writes the caption and text to
+// standard error and answers the last button.
+int message_box(Hwnd owner, const std::wstring& text, const std::wstring& caption, unsigned type = MB_OK);
 
 struct FileFilter {
   std::wstring description;
   std::vector<std::wstring> patterns;  // "*.lbl"
 };
+// The filters of a file dialog as one text: for each filter its description, a zero character, its
+// patterns joined with ';' and a zero; one more zero ends the text ("labels\0*.lbl;*.txt\0\0").
+// Splitting stops at the first empty description.
+std::vector<FileFilter> split_filter_text(std::wstring_view text);
+
 struct FileDialogRequest {
   Hwnd owner;
   bool save = false;
   std::wstring title;
-  std::vector<FileFilter> filters;
+  std::wstring filter_text;          // the form of split_filter_text
   int initial_filter = 0;            // 1-based; 0 none
   std::wstring initial_name;
   std::wstring default_extension;    // added to a saved name without an extension
   bool overwrite_prompt = false;     // save: ask before replacing an existing file
 };
-// The chosen path, or nothing when cancelled. Shown by `zenity` when it is installed (started with
-// an argument vector, never through a shell); without it the dialog answers cancelled and says so
-// in the log. Waits in a nested loop like menus.
+// The chosen path, of any length, or nothing when cancelled. Shown by `zenity` when it is installed
+// (started with an argument vector, never through a shell); without it the dialog answers cancelled
+// and says so in the log. Waits in a nested loop like menus.
+//
+// Saving with `overwrite_prompt`: when the chosen file (with the default extension added) exists
+// and the dialog itself did not already ask about that very name (zenity does for the name it
+// returns; a scripted answer never does), a yes/no message box asks whether to replace it; No
+// shows the dialog again with that name.
 std::optional<std::wstring> file_dialog(const FileDialogRequest& request);
 
 // Decides whether the press being handled is a tap-and-hold: a right-button press is one at once;

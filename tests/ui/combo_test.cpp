@@ -2,58 +2,17 @@
 // the button or a tap outside, and the order of the events the owner hears.
 #include "ui/widgets/ComboBox.h"
 
-#include "tests/ui/FormTesting.h"
+#include "tests/ui/ComboTesting.h"
 
 namespace montaro::testing {
 namespace {
 
 using skinner::Control;
 using skinner::ControlComboBoxStringReadonly;
-using skinner::Form;
 namespace key = skinner::key;
 
-const char* const combo_skin = R"(
-<skin name="Combos">
-  <resolution width="240" height="320"/>
-  <kind name="Combo">
-    <string key="ButtonKind">ComboButton</string>
-    <string key="EditKind">ComboValue</string>
-    <string key="ListKind">ComboList</string>
-    <string key="DropdownForm">ComboDrop</string>
-    <pair key="DropdownSize" x="0" y="120"/>
-    <int key="ButtonWidth">20</int>
-  </kind>
-  <kind name="ComboButton"><int key="ZOrder">1</int></kind>
-  <kind name="ComboValue"><int key="ZOrder">0</int></kind>
-  <kind name="ComboList">
-    <int key="ItemHeight">20</int>
-    <pair key="Size" x="100" y="120"/>
-    <string key="AnchorX">BOTH_SIDE</string>
-    <string key="AnchorY">BOTH_SIDE</string>
-  </kind>
-  <form name="ComboList"><pair key="Size" x="100" y="120"/></form>
-  <form name="ComboDrop"><pair key="Size" x="100" y="120"/></form>
-  <form name="Main"><pair key="Size" x="240" y="240"/></form>
-</skin>
-)";
-
-class ComboRecorder : public OwnerRecorder {
- public:
-  void on_focus_changed() override {}
-  void on_selection_changed(Control* sender) override { journal.push_back(L"selection " + (sender ? sender->name() : L"-")); }
-  void on_item_clicked(Control* sender, const skinner::CellInfo& cell) override {
-    journal.push_back(L"item " + std::to_wstring(cell.row) + L" " + (sender ? sender->name() : L"-"));
-  }
-};
-
-class ComboTest : public FormTest {
+class ComboTest : public ComboFormTest {
  protected:
-  void SetUp() override {
-    use_skin(combo_skin);
-    form = std::make_unique<Form>(nullptr, *properties, L"Main", &owner);
-    form->load();
-    driver.run_until_idle();
-  }
 
   std::unique_ptr<ControlComboBoxStringReadonly> make(Point at) {
     auto box = std::make_unique<ControlComboBoxStringReadonly>(*form, L"Combo", Control::with_kind_path);
@@ -62,9 +21,6 @@ class ComboTest : public FormTest {
     box->set_bounds(at, Point{100, 20});
     return box;
   }
-
-  ComboRecorder owner;
-  std::unique_ptr<Form> form;
 };
 
 TEST_F(ComboTest, SelectingInCodeSetsTheTextAndRaisesOnlyOnChange) {

@@ -63,6 +63,11 @@ class ControlComboBox : public ControlPanel {
   ControlButton& drop_button() { return m_button; }
   Point dropdown_size() const { return m_dropdown_size; }
 
+ protected:
+  // Destroys an open drop-down at once. The most derived box calls it from its destructor: the
+  // owner form, active again, lays the box out, which needs the value control and the items.
+  void destroy_dropdown() { m_form.reset(); }
+
  private:
   std::int32_t m_button_width = 0;
   std::unique_ptr<CBForm> m_form;
@@ -143,6 +148,7 @@ class ControlComboBoxGenericReadonly : public ControlComboBoxGenericBase<V> {
   ControlComboBoxGenericReadonly(Container& owner, const std::wstring& name, Control::Kind kind)
       : ControlComboBoxGenericBase<V>(owner, name, kind),
         m_frame(this->inner(), this->get_string(L"EditKind", L""), Control::with_kind_path) {}
+  ~ControlComboBoxGenericReadonly() override { this->destroy_dropdown(); }
 
   Control* value_control() override { return &m_frame; }
   ControlFrame& value_frame() { return m_frame; }

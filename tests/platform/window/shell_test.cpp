@@ -12,6 +12,8 @@
 namespace montaro::testing {
 namespace {
 
+using namespace std::string_literals;
+
 class ShellTest : public WindowTest {};
 
 BarButton button(std::uint32_t command, const wchar_t* text, std::uint8_t style = BTNS_AUTOSIZE) {
@@ -326,11 +328,54 @@ TEST_F(ShellTest, AMessageBoxIsRecordedAndClosedByOkOrEnter) {
   EXPECT_EQ(driver.steps_left(), 0u);
 }
 
+TEST_F(ShellTest, AYesNoBoxAnswersTheButtonPressed) {
+  driver.press_message_box(IDYES);
+  EXPECT_EQ(message_box(Hwnd{}, L"Replace?", L"Export", MB_YESNO), IDYES);
+  driver.step([&] { driver.key(vk::escape); });
+  EXPECT_EQ(message_box(Hwnd{}, L"Replace?", L"Export", MB_YESNO), IDNO);
+  driver.step([&] {
+    gfx::Rect no = driver.open_message_box()->button_rect(IDNO);
+    driver.tap({no.left + 2, no.top + 2});
+  });
+  EXPECT_EQ(message_box(Hwnd{}, L"Replace?", L"Export", MB_YESNO), IDNO);
+  driver.step([&] {
+    MessageBoxOverlay* box = driver.open_message_box();
+    EXPECT_FALSE(box->press(IDOK));
+    EXPECT_TRUE(box->button_rect(IDOK).empty());
+    driver.key(vk::enter);
+  });
+  EXPECT_EQ(message_box(Hwnd{}, L"Replace?", L"Export", MB_YESNO), IDYES);
+  EXPECT_EQ(driver.steps_left(), 0u);
+}
+
+TEST(FileDialogFilters, TheFilterTextSplitsIntoDescriptionsAndPatterns) {
+  struct Case {
+    std::wstring text;
+    std::vector<FileFilter> filters;
+  } cases[] = {
+      {L"labels files\0*.lbl\0\0"s, {{L"labels files", {L"*.lbl"}}}},
+      {L"a\0*.x;*.y\0b\0*\0\0"s, {{L"a", {L"*.x", L"*.y"}}, {L"b", {L"*"}}}},
+      {L"a\0;*.x;;\0\0"s, {{L"a", {L"*.x"}}}},
+      {L"a\0\0\0"s, {{L"a", {}}}},
+      {L"a\0*.x"s, {{L"a", {L"*.x"}}}},  // no terminators
+      {L"\0a\0*.x\0\0"s, {}},          // an empty description ends the list
+      {L""s, {}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<FileFilter> got = split_filter_text(c.text);
+    ASSERT_EQ(got.size(), c.filters.size()) << c.text.size();
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].description, c.filters[i].description);
+      EXPECT_EQ(got[i].patterns, c.filters[i].patterns);
+    }
+  }
+}
+
 FileDialogRequest labels_request(bool save) {
   FileDialogRequest r;
   r.save = save;
   r.title = L"Export $(labels)";
-  r.filters = {{L"all files", {L"*"}}, {L"labels files", {L"*.lbl", L"*.txt"}}};
+  r.filter_text = L"all files\0*\0labels files\0*.lbl;*.txt\0\0"s;
   r.initial_filter = 2;
   r.default_extension = L"lbl";
   r.overwrite_prompt = save;
@@ -362,8 +407,58 @@ TEST(FileDialogArguments, AreOneVectorWithTheInitialFilterFirst) {
             (std::vector<std::string>{"--file-selection", "--title=Export $(labels)", "--save", "--confirm-overwrite",
                                       "--file-filter=labels files | *.lbl *.txt", "--file-filter=all files | *"}));
   FileDialogRequest open;
-  open.filters = {{L"a|b", {L"*.x"}}};
+  open.filter_text = L"a|b\0*.x\0\0"s;
   EXPECT_EQ(zenity_arguments(open), (std::vector<std::string>{"--file-selection", "--file-filter=a/b | *.x"}));
+}
+
+TEST_F(ShellTest, SavingOverAnExistingFileAsksFirstAndNoGoesBackToTheDialog) {
+  TempDir dir;
+  std::ofstream(dir / "trip.lbl") << "x";
+  const std::wstring folder = dir.path().wstring() + L"/";
+  struct Case {
+    const char* what;
+    bool save;
+    std::vector<std::optional<std::wstring>> answers;  // one per showing of the dialog
+    std::vector<int> presses;                          // one per question
+    std::optional<std::wstring> result;
+  } cases[] = {
+      {"a new file", true, {folder + L"new"}, {}, folder + L"new.lbl"},
+      {"replace, with the extension added", true, {folder + L"trip"}, {IDYES}, folder + L"trip.lbl"},
+      {"replace, named in full", true, {folder + L"trip.lbl"}, {IDYES}, folder + L"trip.lbl"},
+      {"no, then another name", true, {folder + L"trip", folder + L"other"}, {IDNO}, folder + L"other.lbl"},
+      {"no, then cancel", true, {folder + L"trip", std::nullopt}, {IDNO}, std::nullopt},
+      {"opening never asks", false, {folder + L"trip.lbl"}, {}, folder + L"trip.lbl"},
+  };
+  for (const Case& c : cases) {
+    const std::size_t dialogs = driver.file_dialogs().size(), boxes = driver.message_boxes().size();
+    for (std::size_t i = 0; i < c.answers.size(); ++i) {
+      driver.answer_file_dialog(c.answers[i]);
+      if (i < c.presses.size()) driver.press_message_box(c.presses[i]);
+    }
+    EXPECT_EQ(file_dialog(labels_request(c.save)), c.result) << c.what;
+    EXPECT_EQ(driver.steps_left(), 0u) << c.what;
+    ASSERT_EQ(driver.message_boxes().size() - boxes, c.presses.size()) << c.what;
+    ASSERT_EQ(driver.file_dialogs().size() - dialogs, c.answers.size()) << c.what;
+    if (!c.presses.empty()) {
+      EXPECT_EQ(driver.message_boxes().back().text, L"\"trip.lbl\" already exists.\nDo you want to replace it?");
+      EXPECT_EQ(driver.message_boxes().back().caption, L"Export $(labels)");
+    }
+    // Shown again, the dialog offers the name it asked about.
+    if (c.answers.size() > 1) {
+      EXPECT_EQ(driver.file_dialogs().back().initial_name, folder + L"trip.lbl") << c.what;
+    }
+  }
+}
+
+TEST_F(ShellTest, TheEndOfTheModalRunDuringTheQuestionCancels) {
+  TempDir dir;
+  std::ofstream(dir / "trip.lbl") << "x";
+  driver.answer_file_dialog(dir.path().wstring() + L"/trip");
+  driver.step([&] { post_message(Hwnd{}, WM_END_MODAL, 0, 0); });
+  EXPECT_EQ(file_dialog(labels_request(true)), std::nullopt);
+  EXPECT_EQ(driver.file_dialogs().size(), 1u);
+  EXPECT_EQ(driver.message_boxes().size(), 1u);
+  EXPECT_EQ(driver.steps_left(), 0u);
 }
 
 class RealFileDialog : public ShellTest {
@@ -401,6 +496,33 @@ TEST_F(RealFileDialog, ZenityGetsTheArgumentsAsTheyAreAndItsAnswerIsThePath) {
   for (std::string line; std::getline(in, line);) got.push_back(line);
   EXPECT_EQ(got, zenity_arguments(labels_request(true)));
   EXPECT_TRUE(log.empty());
+}
+
+TEST_F(RealFileDialog, ZenityHasAskedAboutTheNameItAnswersButNotAboutTheExtensionAdded) {
+  TempDir home;
+  std::ofstream(home / "trip.lbl") << "x";
+  const std::wstring chosen = home.path().wstring() + L"/trip.lbl";
+  ScopedEnv path("PATH", bin.str() + ":/usr/bin:/bin");
+  struct Case {
+    const char* typed;
+    bool asks;
+  } cases[] = {{"trip.lbl", false}, {"trip", true}};
+  for (const Case& c : cases) {
+    {
+      std::ofstream z(bin / "zenity");
+      z << "#!/bin/sh\nprintf '%s\\n' '" << (home / c.typed).string() << "'\n";
+    }
+    std::filesystem::permissions(bin / "zenity", std::filesystem::perms::owner_all);
+    const std::size_t boxes = driver.message_boxes().size();
+    // Each step waits for zenity while the dialog is open and answers the question when it is up.
+    for (int i = 0; i < 4; ++i)
+      driver.step([&] {
+        if (MessageBoxOverlay* box = driver.open_message_box()) box->press(IDYES);
+        else if (driver.open_file_dialog()) driver.backend().wait_for_wake(10000);
+      });
+    EXPECT_EQ(file_dialog(labels_request(true)), std::optional<std::wstring>(chosen)) << c.typed;
+    EXPECT_EQ(driver.message_boxes().size() - boxes, c.asks ? 1u : 0u) << c.typed;
+  }
 }
 
 // ---- Screen ----------------------------------------------------------------------------------

@@ -56,9 +56,15 @@ const std::vector<std::wstring> all_rows = {
 
 std::string text(const std::wstring& w) { return platform::text::to_utf8(w); }
 
-class SchemaWalkTest : public FormTest {
+struct Device {
+  const char* name;
+  pw::Config config;
+};
+
+// On both device kinds: their keys reach the forms by different routes.
+class SchemaWalkTest : public FormTest, public ::testing::WithParamInterface<Device> {
  protected:
-  SchemaWalkTest() {
+  SchemaWalkTest() : FormTest(GetParam().config) {
     std::filesystem::copy_file(program / "English.lng", program / "Deutsch.lng");
     for (const char* skin : {"main", "night"}) {
       std::filesystem::create_directories(program / "skins" / skin);
@@ -145,7 +151,7 @@ class SchemaWalkTest : public FormTest {
   ControlUniversalSettings* tree = nullptr;
 };
 
-TEST_F(SchemaWalkTest, TheTableNamesEveryVisibleLeaf) {
+TEST_P(SchemaWalkTest, TheTableNamesEveryVisibleLeaf) {
   std::vector<std::wstring> visible;
   std::function<void(const SettingNode&, const std::wstring&)> walk = [&](const SettingNode& n, const std::wstring& prefix) {
     for (const SettingNode& child : n.children()) {
@@ -161,7 +167,7 @@ TEST_F(SchemaWalkTest, TheTableNamesEveryVisibleLeaf) {
   EXPECT_EQ(listed, visible);
 }
 
-TEST_F(SchemaWalkTest, EveryVisibleSettingHasARowAndEveryLeafIsEditedInPlace) {
+TEST_P(SchemaWalkTest, EveryVisibleSettingHasARowAndEveryLeafIsEditedInPlace) {
   open_page();
   expand_all(tree->root());
   std::vector<std::wstring> rows;
@@ -227,7 +233,7 @@ TEST_F(SchemaWalkTest, EveryVisibleSettingHasARowAndEveryLeafIsEditedInPlace) {
   run(steps);
 }
 
-TEST_F(SchemaWalkTest, AnEditSettingIsTypedIntoAndCommittedOrCancelledByKeys) {
+TEST_P(SchemaWalkTest, AnEditSettingIsTypedIntoAndCommittedOrCancelledByKeys) {
   auto own = settings_of(LR"(<Tree><Node name="Name" type="Edit" default="Rider"/></Tree>)", L"",
                          std::make_unique<IOControlFactory>());
   branch = own.get();
@@ -260,6 +266,11 @@ TEST_F(SchemaWalkTest, AnEditSettingIsTypedIntoAndCommittedOrCancelledByKeys) {
   }
   run(steps);
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, SchemaWalkTest,
+                         ::testing::Values(Device{"PocketPC", pw::Config::pocket_pc()},
+                                           Device{"Smartphone", pw::Config::smartphone()}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace montaro::testing

@@ -30,6 +30,17 @@ void progress(int step) {
 
 }  // namespace
 
+std::vector<SettingParam> setting_params(const SettingNode& node) {
+  std::vector<SettingParam> params;
+  for_each_element(node.schema_element(), [&](const ComHolder& element) {
+    if (liba::xml_node_name(element) != L"Param") return;
+    SettingParam& param = params.emplace_back();
+    liba::xml_get_attribute(element, L"name", param.name);
+    liba::xml_get_attribute(element, L"value", param.value);
+  });
+  return params;
+}
+
 void PlainSettingNormalizer::normalize(SettingNode& node) {
   const std::wstring d = node.schema_attribute(L"default");
   const std::wstring v = node.value();
@@ -41,20 +52,12 @@ void PlainSettingNormalizer::normalize(SettingNode& node) {
   }
   if (node.type() == L"ComboBox") {
     std::wstring fallback;
-    bool valid = false;
-    for_each_element(node.schema_element(), [&](const ComHolder& param) {
-      if (valid || liba::xml_node_name(param) != L"Param") return;
-      std::wstring name, value;
-      liba::xml_get_attribute(param, L"name", name);
-      liba::xml_get_attribute(param, L"value", value);
-      if (value == v) {
-        valid = true;
-        return;
-      }
-      if (fallback.empty()) fallback = value;
-      if (name == d) fallback = value;
-    });
-    if (!valid) node.set(fallback);
+    for (const SettingParam& param : setting_params(node)) {
+      if (param.value == v) return;
+      if (fallback.empty()) fallback = param.value;
+      if (param.name == d) fallback = param.value;
+    }
+    node.set(fallback);
     return;
   }
   if (v.empty()) node.set(d);

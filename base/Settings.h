@@ -52,6 +52,15 @@ class PlainSettingNormalizer : public SettingNormalizer {
   void normalize(SettingNode& node) override;
 };
 
+// One "Param" child of a choice's schema element: the text shown ("name", a language key) and the
+// text stored ("value"); a missing attribute is empty.
+struct SettingParam {
+  std::wstring name;
+  std::wstring value;
+};
+// The "Param" children of the node's schema element, in document order.
+std::vector<SettingParam> setting_params(const SettingNode& node);
+
 class SettingNode {
  public:
   // The first direct child of that name (exact, case-sensitive). None is a broken invariant: the

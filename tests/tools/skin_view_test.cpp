@@ -166,6 +166,29 @@ TEST_F(SampleItemsTest, EmptyListsAndTreesGetTheSamplesOthersKeepTheirItems) {
   EXPECT_EQ(tree->row_count(), 5);
 }
 
+// The program's dialog skin: the settings dialog's General page with the settings tree bound to the
+// schema and the default values beside the skin, on both device kinds.
+TEST(SkinView, TheSettingsTreePageMatchesItsGoldens) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* golden;
+  };
+  const Case cases[] = {
+      {{}, "settings-tree-pocketpc.png"},
+      {{"--device", "smartphone"}, "settings-tree-smartphone.png"},
+  };
+  TempDir dir;
+  const std::string skin = (std::filesystem::path(MONTARO_BINARY_DIR) / "program/skins/settings/settings.skin").string();
+  for (const auto& c : cases) {
+    const std::filesystem::path out = dir.path() / c.golden;
+    std::vector<std::string> args{skin, "PageGeneral", "--png", out.string()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ToolRun run = run_tool(args, dir);
+    ASSERT_EQ(run.status, 0) << c.golden << ": " << run.errors;
+    EXPECT_TRUE(matches_golden(read_png(out), std::string("tests/tools/golden/skin-view/") + c.golden));
+  }
+}
+
 TEST(SkinView, AFormTheSkinLacksEndsThroughTheFatalReport) {
   TempDir dir;
   const ToolRun run = run_tool({(test_skins_dir() / "test.skin").string(), "Nowhere", "--png",

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "base/Settings.h"
 #include "platform/text/Text.h"
 #include "platform/window/Headless.h"
 #include "platform/window/Session.h"
@@ -22,6 +23,7 @@
 #include "ui/widgets/ListControls.h"
 #include "ui/widgets/Frame.h"
 #include "tools/skin-view/SampleItems.h"
+#include "ui/widgets/UniversalSettings.h"
 
 namespace skinview {
 
@@ -47,6 +49,41 @@ class ViewHost : public skinner::SkinHost {
   bool is_smartphone() const override { return skinner::is_smartphone(); }
   void reload_forms(skinner::Properties& handle) override { skinner::reload_forms_of(handle); }
 };
+
+// The program's settings schema and default values beside the skin: "settings.tree" in the skin's
+// folder or in one of the two folders above it (the program keeps its dialog skin in
+// "<program>/skins/settings/"), or nothing.
+std::unique_ptr<Settings> settings_beside(const std::wstring& skin) {
+  std::filesystem::path folder = std::filesystem::path(platform::text::to_utf8(skin)).parent_path();
+  for (int up = 0; up < 3; ++up, folder = folder.parent_path()) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(folder / "settings.tree", ec)) continue;
+    // The values as stored, with the plain rules: no search for language files or skins, so the
+    // snapshot depends on nothing but these two files.
+    auto settings = std::make_unique<Settings>();
+    if (settings->load(platform::text::from_utf8((folder / "settings.ini").string()))) return settings;
+    return nullptr;
+  }
+  return nullptr;
+}
+
+void expand_all(skinner::TreeNode& node) {
+  for (const auto& child : node.children()) {
+    child->set_expanded(true);
+    expand_all(*child);
+  }
+}
+
+// "SettingsTree" entries show the settings with every branch open, so that every kind of row shows.
+void register_settings_tree(SettingNode& settings, skinner::IOControlFactory& factory) {
+  skinner::register_skin_control_type(
+      L"SettingsTree", [&settings, &factory](skinner::Container& owner, const std::wstring& name) {
+        auto tree = std::make_unique<skinner::ControlUniversalSettings>(settings, factory, owner, name,
+                                                                        skinner::Control::from_skin);
+        expand_all(tree->root());
+        return std::unique_ptr<skinner::Control>(std::move(tree));
+      });
+}
 
 pw::Config config_for(const Options& options) {
   pw::Config config = options.smartphone ? pw::Config::smartphone() : pw::Config::pocket_pc();
@@ -129,6 +166,9 @@ int run(const Options& options) {
   skinner::register_frame_control();
   skinner::register_list_controls();
   skinner::install_menu_managers();
+  const std::unique_ptr<Settings> settings = settings_beside(options.skin);
+  skinner::IOControlFactory factory;
+  if (settings) register_settings_tree(*settings, factory);
   pw::Config config = config_for(options);
   if (options.png) {
     // The headless session on a still clock: the snapshot is the same at every run.

@@ -24,6 +24,8 @@ SkinFinder::SkinFinder(std::wstring_view folder, std::wstring_view expected_name
 }
 
 bool SkinFinder::on_file(const std::wstring& path) {
+  for (const SkinDesc& skin : skins)
+    if (liba::is_same_path(skin.path, path)) return true;
   if (skin_file_matches(path, m_name, m_resolution)) skins.push_back(SkinDesc{liba::get_base_name(path), path, m_name});
   return true;
 }

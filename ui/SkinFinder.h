@@ -5,8 +5,10 @@
 // - the %windows% folder itself, without its subfolders;
 // - for each subkey of a registry key, the folder its default (unnamed) value names, searched like
 //   the given folder. Other packages register their skin folders there.
-// The file-system root is never searched. A file reached twice is listed twice. Missing folders, keys and unreadable files only mean fewer
-// skins. Folder walks follow no symbolic links to folders (base/Finder.h), so they always end.
+// The file-system root is never searched. A file reached twice (a registered folder inside the given
+// one, say) is listed once, where it was first found: a choice list must not offer one skin twice.
+// Missing folders, keys and unreadable files only mean fewer skins. Folder walks follow no symbolic
+// links to folders (base/Finder.h), so they always end.
 #pragma once
 
 #include <string>
@@ -33,7 +35,7 @@ class SkinFinder : public os::Finder {
   SkinFinder(std::wstring_view folder, std::wstring_view expected_name, platform::gfx::Size resolution,
              std::wstring_view registry_key);
 
-  // Lists the file when its header passes the check.
+  // Lists the file when its header passes the check and it is not listed yet.
   bool on_file(const std::wstring& path) override;
 
   // The given folder with its macros expanded.

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/File.h"
 #include "base/Registry.h"
 #include "tests/support/TempDir.h"
 #include "tools/skinc/SkinCompile.h"
@@ -95,8 +96,7 @@ TEST_F(SkinFinderTest, ListsMatchingHeadersFromAllThreePlacesInOrder) {
   EXPECT_EQ(listed(finder), (std::vector<std::wstring>{
                                 L"given/a.skin", L"given/any.skin", L"given/zipped.skin", L"given/sub/c.SKIN",
                                 L"given/sub/deep/b.skin", L"data/montaro/w.skin",
-                                // reached a second time through the registry
-                                L"given/sub/c.SKIN", L"given/sub/deep/b.skin",
+                                // given/sub, registered too, adds nothing a second time
                                 L"data/montaro/pack/x/y/p.skin"}));
   ASSERT_FALSE(finder.skins.empty());
   EXPECT_EQ(finder.skins.front(), (SkinFinder::SkinDesc{L"a", given.wstring() + L"/a.skin", L"Outdoor"}));
@@ -143,6 +143,24 @@ TEST_F(SkinFinderTest, NeitherAnEmptyNameNorTheRootIsSearched) {
     EXPECT_TRUE(SkinFinder(L"", L"Outdoor", {240, 320}, key).skins.empty());
     EXPECT_TRUE(SkinFinder(L"/", L"Outdoor", {240, 320}, L"HKEY_LOCAL_MACHINE\\Missing").skins.empty());
   });
+}
+
+TEST_F(SkinFinderTest, SkinsOfTheProgramFolderAndOfAStorageCardAreEachListedOnce) {
+  ScopedEnv module("MONTARO_MODULE_PATH", (dir / "program" / "montaro").string());
+  ScopedEnv user("USER", "montaro-test-user-without-media");
+  ScopedEnv cards("MONTARO_STORAGE_CARDS", (dir / "Storage Card").string());
+  write(dir / "program" / "skins" / "main" / "main.skin", outdoor);
+  write(dir / "Storage Card" / "Montaro" / "Skins" / "night.skin", outdoor);
+  const std::wstring card = os::storage_card_root(L"Storage Card");
+  ASSERT_FALSE(card.empty());
+  // A package on the card registers its folder; another registers a folder of the program's own.
+  register_folder(L"CardPack", card + L"/Montaro/Skins");
+  register_folder(L"Main", L"%app_path%/skins/main");
+  register_folder(L"MainAgain", L"%app_path%/skins/main/");
+
+  const SkinFinder finder(L"%app_path%/skins", L"Outdoor", {0, 0}, key);
+  EXPECT_EQ(listed(finder), (std::vector<std::wstring>{L"program/skins/main/main.skin",
+                                                       L"Storage Card/Montaro/Skins/night.skin"}));
 }
 
 TEST_F(SkinFinderTest, ALinkBackUpTheTreeEndsTheWalk) {

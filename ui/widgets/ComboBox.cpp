@@ -87,14 +87,12 @@ void paint_combo_item(const List* list, const Look& look, const std::wstring* te
 
 void ControlComboBoxStringReadonly::paint_item(std::int32_t index, Canvas& canvas, Point position, Point size,
                                                bool selected, bool highlighted) {
-  const bool valid = index >= 0 && index < item_count();
-  paint_combo_item(list(), item_look(selected, highlighted), valid ? &items[static_cast<std::size_t>(index)] : nullptr,
-                   true, canvas, position, size);
+  paint_combo_item(list(), item_look(selected, highlighted), item_at(index), true, canvas, position, size);
 }
 
 void ControlComboBoxStringReadonly::on_selection_changed(Control* sender) {
-  const std::int32_t index = get_selected();
-  value_frame().set_text(index >= 0 && index < item_count() ? items[static_cast<std::size_t>(index)] : std::wstring());
+  const std::wstring* item = item_at(get_selected());
+  value_frame().set_text(item ? *item : std::wstring());
   ControlComboBoxGenericBase::on_selection_changed(sender);
 }
 

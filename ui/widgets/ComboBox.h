@@ -135,6 +135,10 @@ class ControlComboBoxGenericBase : public ControlComboBoxGenericInterface, publi
   }
 
   List* list() const { return m_list.get(); }
+  // The item at `index`; null outside the items, so that nothing reads past them.
+  const typename V::value_type* item_at(std::int32_t index) const {
+    return index >= 0 && index < item_count() ? &items[static_cast<std::size_t>(index)] : nullptr;
+  }
 
   V items;
 

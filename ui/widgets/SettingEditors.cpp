@@ -129,9 +129,8 @@ void IOComboBoxSkin::set_value(const std::wstring& text) {
 }
 
 std::wstring IOComboBoxSkin::get_value() {
-  const std::int32_t index = m_box.get_selected();
-  if (index < 0 || index >= m_box.item_count()) return std::wstring();
-  return m_box.items[static_cast<std::size_t>(index)].path;
+  const SkinFinder::SkinDesc* skin = m_box.item_at(m_box.get_selected());
+  return skin ? skin->path : std::wstring();
 }
 
 // --- factory

@@ -83,8 +83,8 @@ void ControlEdit::set_input_mode(const std::wstring& mode) {
 void ControlEdit::select_all() { set_selection(0, m_text.size()); }
 
 void ControlEdit::replace_selection(const std::wstring& text) {
-  const std::size_t start = std::min(m_anchor, m_caret);
-  const std::size_t end = std::max(m_anchor, m_caret);
+  const std::size_t start = selection_start();
+  const std::size_t end = selection_end();
   const std::wstring before = m_text;
   m_text.replace(start, end - start, text);
   m_anchor = m_caret = start + text.size();
@@ -95,8 +95,8 @@ void ControlEdit::replace_selection(const std::wstring& text) {
 }
 
 void ControlEdit::delete_selection() {
-  const std::size_t start = std::min(m_anchor, m_caret);
-  const std::size_t end = std::max(m_anchor, m_caret);
+  const std::size_t start = selection_start();
+  const std::size_t end = selection_end();
   m_anchor = m_caret = start;
   if (end == start) return;
   m_text.erase(start, end - start);
@@ -123,8 +123,8 @@ bool ControlEdit::on_char(const std::wstring& text) {
 // ---- Clipboard --------------------------------------------------------------------------------
 
 void ControlEdit::copy_selection() const {
-  const std::size_t start = std::min(m_anchor, m_caret);
-  const std::size_t end = std::max(m_anchor, m_caret);
+  const std::size_t start = selection_start();
+  const std::size_t end = selection_end();
   const std::string octets = platform::text::to_utf16le(std::wstring_view(m_text).substr(start, end - start));
   ClipboardWriter writer(clipboard_unicode_text, octets.size() + 2, true);
   if (!writer.is_valid()) return;
@@ -162,14 +162,11 @@ bool ControlEdit::on_key_down(KeyCode code) {
   const KeyCode letter_x = key::letter_a + 23;
 
   if (control && (code == letter_c || code == key::insert)) {
-    copy_selection();
+    run_command(command_copy);
   } else if ((control && code == letter_x) || (shift && code == key::del)) {
-    if (!m_read_only) {
-      copy_selection();
-      delete_selection();
-    }
+    run_command(command_cut);
   } else if ((control && code == letter_v) || (shift && code == key::insert)) {
-    if (!m_read_only) paste();
+    run_command(command_paste);
   } else if (code == key::left) {
     std::size_t target = m_caret > 0 ? m_caret - 1 : 0;
     if (control) {
@@ -290,8 +287,7 @@ void ControlEdit::on_context_up(Point p, bool double_click) {
 
 void ControlEdit::open_context_menu(Point p) {
   const bool selection = has_selection();
-  const bool everything = m_text.empty() || (std::min(m_anchor, m_caret) == 0 &&
-                                             std::max(m_anchor, m_caret) == m_text.size());
+  const bool everything = m_text.empty() || (selection_start() == 0 && selection_end() == m_text.size());
   struct Entry {
     const wchar_t* command;
     const wchar_t* caption;
@@ -418,8 +414,8 @@ void ControlEdit::paint(Canvas& canvas, Point area_position, Point area_size) {
   const int right = origin.x + width;
   const auto x_of = [&](std::size_t n) { return origin.x + m_scroll + width_of(n); };
 
-  const std::size_t start = std::min(m_anchor, m_caret);
-  const std::size_t end = std::max(m_anchor, m_caret);
+  const std::size_t start = selection_start();
+  const std::size_t end = selection_end();
   const bool caret_shows = !m_dragging && m_blink < blink_period / 2 && has_focus();
   int box_left = x_of(start);
   int box_right = x_of(end);

@@ -18,6 +18,7 @@
 //   end of a word it does not skip the word after it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -135,6 +136,8 @@ class ControlEdit : public Control {
 
  private:
   bool is_self_drawn() const { return m_impl == nullptr || m_impl->self_drawn(); }
+  std::size_t selection_start() const { return std::min(m_anchor, m_caret); }
+  std::size_t selection_end() const { return std::max(m_anchor, m_caret); }
   // Picture of the present state, and its font and colour.
   const ImageRef& state_image() const;
   const Look& state_look() const;
@@ -144,6 +147,7 @@ class ControlEdit : public Control {
   void update_scroll(int area_width);
   void move_caret(std::size_t target, bool extend);
   void open_context_menu(Point p);
+  // A context menu command (also the clipboard keys): cut, copy, paste, delete, select all.
   void run_command(const std::wstring& command);
 
   std::unique_ptr<ControlEditImpl> m_impl;

@@ -83,9 +83,11 @@ void find_trips(Statistics& statistics, const TripSettings& settings) {
   stats.search_trips_folder(L"%app_path%", false);
 }
 
-void save_changed_trips(Statistics& statistics) {
+bool save_changed_trips(Statistics& statistics) {
+  bool saved = true;
   for (const std::unique_ptr<Statistic>& trip : statistics) {
     const os::FileInfo info(liba::expand_path(trip->file_name()));
-    if (trip->is_modified() || info.attributes == os::FileInfo::not_found) trip->save();
+    if ((trip->is_modified() || info.attributes == os::FileInfo::not_found) && !trip->save()) saved = false;
   }
+  return saved;
 }

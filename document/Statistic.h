@@ -36,7 +36,7 @@ class Statistic : private liba::Nocopy {
   using ValueSet = std::vector<std::unique_ptr<Value>>;
 
   // Opens the track beside the file and loads the file. `settings` must outlive the trip.
-  Statistic(std::wstring path, const TripSettings& settings);
+  Statistic(std::wstring path, const document::TripSettings& settings);
   virtual ~Statistic();
 
   // Feeds one filtered fix received in `state` and stamped `now` (the device's local time): the
@@ -119,7 +119,7 @@ class Statistic : private liba::Nocopy {
   bool m_modified = false;
   bool m_track_refusing = false;  // the last point was refused by the track (logged once)
   std::wstring m_file_name;
-  const TripSettings* m_settings;
+  const document::TripSettings* m_settings;
   liba::DateTime m_now;
 };
 

@@ -347,7 +347,7 @@ TEST(StatisticFile, PointsTheTrackRefusesAreNotCounted) {
     } else {
       other = std::make_unique<gps::Track>(Statistic::track_path(file));
     }
-    FixedTripSettings settings(1.0, 0.0, 70.0);
+    document::FixedTripSettings settings(1.0, 0.0, 70.0);
     Statistic trip(file, settings);
     trip.resume();
     GPSPoint p;
@@ -379,7 +379,7 @@ TEST(StatisticFile, DeletingATrackAnotherWriterHoldsFailsAndLeavesItsFiles) {
   p.date = trip_testing::second(1);
   ASSERT_TRUE(writer.append_fix(POSITION, p));
   ASSERT_TRUE(writer.flush());
-  FixedTripSettings settings(1.0, 0.0, 70.0);
+  document::FixedTripSettings settings(1.0, 0.0, 70.0);
   Statistic trip(file, settings);
   EXPECT_FALSE(trip.delete_files());
   for (const std::string& name : level_names("trip")) EXPECT_TRUE(fs::exists(dir / name)) << name;

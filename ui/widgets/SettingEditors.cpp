@@ -7,7 +7,7 @@
 #include "ui/Canvas.h"
 #include "ui/Container.h"
 #include "ui/Properties.h"
-#include "ui/widgets/Button.h"
+#include "ui/widgets/Look.h"
 
 namespace skinner {
 
@@ -48,7 +48,7 @@ std::wstring value_at(const std::vector<std::wstring>& values, std::int32_t inde
 }
 
 void draw_value_text(const Look& look, Canvas& canvas, const std::wstring& text, Point position, Point size) {
-  look.font.draw_text(canvas, look.colour, text, position, size, 0, 1);
+  look.font.draw_text(canvas, look.colour, text, position, size, HAlignment::LEFT, VAlignment::VCENTER);
 }
 
 // Keeps the value when it is one of the paths; otherwise it becomes the last path that

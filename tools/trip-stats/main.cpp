@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   for (const Activity& a : activities)
     if (std::strcmp(a.name, "Skiing") == 0) activity = &a;
   int filter_mode = -1;  // none
-  FixedTripSettings settings;
+  document::FixedTripSettings settings;
   const char* stat_path = nullptr;
 
   for (int i = 2; i < argc; i += 2) {

@@ -141,7 +141,7 @@ std::unique_ptr<pw::Session> open_session() {
 void install_hooks() {
   pw::set_log_sink([](std::wstring_view line) { get_log() << line; });
   pw::set_fatal_sink([](std::wstring_view context, std::wstring_view message) { gluck(context, message); });
-  set_fatal_message_shower(show_fatal_message);
+  liba::set_fatal_message_shower(show_fatal_message);
   skinner::install_menu_managers();
   skinner::register_button_controls();
   skinner::register_frame_control();

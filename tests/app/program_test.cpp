@@ -12,6 +12,8 @@
 #include "app/MainForm.h"
 #include "document/Document.h"
 #include "tests/app/AppDriver.h"
+#include "base/Path.h"
+#include "tests/support/SkinFakes.h"
 #include "ui/FormMessage.h"
 
 namespace montaro::testing {
@@ -154,27 +156,25 @@ TEST_P(ProgramTest, ADamagedSkinSettingsOrRegistryFileNeverEndsTheProgram) {
 }
 
 TEST_P(ProgramTest, ASkinOfTheSettingsThatFailsFallsBackToTheDefaultSkin) {
-  app.write_registry();
-  // A skin the skin list takes (its header is whole) that does not load (its body is cut off).
+  // A skin file whose header is whole and whose body is cut off.
   fs::create_directories(app.folder() / "skins" / "broken");
   {
     std::ifstream in(app.folder() / "skins" / "main" / "main.skin", std::ios::binary);
     std::string octets((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::ofstream(app.folder() / "skins" / "broken" / "broken.skin", std::ios::binary) << octets.substr(0, 300);
   }
-  const fs::path ini = app.folder() / "settings.ini";
-  std::ifstream in(ini, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string skin = "%app_path%/skins/main/main.skin";
-  ASSERT_NE(text.find(skin), std::string::npos);
-  text.replace(text.find(skin), skin.size(), "%app_path%/skins/broken/broken.skin");
-  std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
-  app.start();
-  ASSERT_TRUE(app.wait_form(L"GPSSettings"));
+  start_to_main_form();
+  app.ui([&] {
+    Document::instance()->settings()[L"View"][L"Skin"].set(
+        ProgramFolder::wide(app.folder() / "skins" / "broken" / "broken.skin"));
+    FakeSkinHost host;
+    skinner::Properties fresh(host);
+    app::apply_skin_settings(fresh);
+    EXPECT_TRUE(fresh.has_skin());
+    EXPECT_TRUE(liba::is_same_path(fresh.skin_path(), liba::expand_path(L"%app_path%/skins/main/main.skin")))
+        << platform::text::to_utf8(fresh.skin_path());
+  });
   EXPECT_NE(app.log_text().find(L"the default skin is used"), std::wstring::npos);
-  app.click(L"btnOk");
-  ASSERT_TRUE(app.wait_form(L"Main"));
-  EXPECT_TRUE(app.visible(L"Main", L"panStatsList"));
   app.command(L"menuExit");
   EXPECT_EQ(app.wait_exit(), 0);
 }

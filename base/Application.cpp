@@ -75,16 +75,16 @@ void Application::end_startup() {
 }
 
 void Application::post_to_scheduler(unsigned message, CActive* object) {
-  namespace w = platform::window;
-  if (!w::is_window(m_scheduler_window)) {
-    w::register_class({scheduler_class, 0, scheduler_window_proc});
-    w::CreateParams hidden;
+  namespace pw = platform::window;
+  if (!pw::is_window(m_scheduler_window)) {
+    pw::register_class({scheduler_class, 0, scheduler_window_proc});
+    pw::CreateParams hidden;
     hidden.class_name = scheduler_class;
     hidden.text = L"CActiveScheduler";
-    hidden.style = w::WS_POPUP;
-    m_scheduler_window = w::create_window(hidden);
+    hidden.style = pw::WS_POPUP;
+    m_scheduler_window = pw::create_window(hidden);
   }
-  w::post_message(m_scheduler_window, message, reinterpret_cast<w::WParam>(object), 0);
+  pw::post_message(m_scheduler_window, message, reinterpret_cast<pw::WParam>(object), 0);
 }
 
 void Application::set_hand_off_handler(HandOffHandler handler) {

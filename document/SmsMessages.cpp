@@ -21,7 +21,7 @@ bool is_control(wchar_t c) {
 
 // The root-level element of that name of an acceptable text; empty otherwise.
 liba::ComHolder find_root_element(std::wstring_view text, const wchar_t* name) {
-  if (text.size() > sms_max_text_length) return {};
+  if (text.size() > document::sms_max_text_length) return {};
   liba::ComHolder document = liba::xml_load_string(std::wstring(text));
   if (document.empty()) return {};
   liba::ComHolder element = liba::xml_find_child(document, name);
@@ -54,8 +54,8 @@ bool read_coordinates(const liba::ComHolder& element, double& longitude, double&
 bool read_name(const liba::ComHolder& element, const wchar_t* name, std::wstring& out) {
   std::wstring value;
   if (!liba::xml_get_attribute_text(element, name, value)) return true;
-  if (value.size() > sms_max_name_length) return false;
-  out = strip_control_characters(value);
+  if (value.size() > document::sms_max_name_length) return false;
+  out = document::strip_control_characters(value);
   return true;
 }
 
@@ -104,7 +104,7 @@ bool parse_label_message(Label& label, std::wstring_view text) {
   return true;
 }
 
-std::wstring strip_control_characters(std::wstring_view text) {
+std::wstring document::strip_control_characters(std::wstring_view text) {
   std::wstring out;
   out.reserve(text.size());
   for (wchar_t c : text) {
@@ -113,7 +113,7 @@ std::wstring strip_control_characters(std::wstring_view text) {
   return out;
 }
 
-std::wstring escape_for_log(std::wstring_view text, std::size_t max_length) {
+std::wstring document::escape_for_log(std::wstring_view text, std::size_t max_length) {
   std::wstring out;
   const std::size_t n = text.size() < max_length ? text.size() : max_length;
   for (std::size_t i = 0; i < n; ++i) {

@@ -21,11 +21,13 @@
 
 #include "maps/Labels.h"
 
+namespace document {
 // Longest received text that is parsed, in characters; a label message with a name of the longest
 // accepted length is far shorter.
 inline constexpr std::size_t sms_max_text_length = 2048;
 // Longest name or icon name, in characters, that a received message may give a label.
 inline constexpr std::size_t sms_max_name_length = 64;
+}  // namespace document
 
 std::wstring make_position_message(double longitude, double latitude);
 // Only latitude and longitude of the label's point, its name and its icon travel.
@@ -39,9 +41,13 @@ bool parse_position_message(double& longitude, double& latitude, std::wstring_vi
 // also false when the name or the icon name is too long. On false the label is unchanged.
 bool parse_label_message(Label& label, std::wstring_view text);
 
+namespace document {
+
 // The text with control characters (C0, DEL, C1) and the text-direction overrides and isolates
 // removed.
 std::wstring strip_control_characters(std::wstring_view text);
 // A text fit for one log line: control characters and '\\' written as "\\xHH" escapes (so a
 // message cannot forge log lines), cut after `max_length` characters with "..." appended.
 std::wstring escape_for_log(std::wstring_view text, std::size_t max_length = 80);
+
+}  // namespace document

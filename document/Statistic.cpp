@@ -24,7 +24,7 @@ std::wstring Statistic::track_path(std::wstring_view stat_path) {
   return liba::join_path(liba::get_folder(stat_path), liba::get_base_name(stat_path));
 }
 
-Statistic::Statistic(std::wstring path, const TripSettings& settings)
+Statistic::Statistic(std::wstring path, const document::TripSettings& settings)
     : m_track(std::make_unique<gps::Track>(track_path(path))), m_file_name(std::move(path)), m_settings(&settings) {
   load();
 }

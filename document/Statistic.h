@@ -36,7 +36,7 @@ class Statistic : private liba::Nocopy {
   using ValueSet = std::vector<std::unique_ptr<Value>>;
 
   // Opens the track beside the file and loads the file. `settings` must outlive the trip.
-  Statistic(std::wstring path, const TripSettings& settings);
+  Statistic(std::wstring path, const document::TripSettings& settings);
   virtual ~Statistic();
 
   // Feeds one filtered fix received in `state` and stamped `now` (the device's local time): the
@@ -118,7 +118,7 @@ class Statistic : private liba::Nocopy {
   bool m_paused = true;
   bool m_modified = false;
   std::wstring m_file_name;
-  const TripSettings* m_settings;
+  const document::TripSettings* m_settings;
   liba::DateTime m_now;
 };
 

@@ -141,27 +141,27 @@ TEST(Application, WithoutAStartUpLockThereIsNoCheck) {
 }
 
 TEST(Application, ActiveObjectsRunThroughTheUIThreadsQueue) {
-  namespace w = platform::window;
+  namespace pw = platform::window;
   struct Work : CActive {
     int runs = 0;
     void run() override { ++runs; }
   };
-  w::Session session(w::Config{}, std::make_unique<w::HeadlessBackend>());
+  pw::Session session(pw::Config{}, std::make_unique<pw::HeadlessBackend>());
   for (int round = 0; round < 2; ++round) {  // a second application object in the same session too
     os::Application app(L"Montaro");
     Work work;
     app.get_scheduler().add(work);
     EXPECT_TRUE(work.is_active());
-    const w::Hwnd hidden = w::find_window(L"CActiveSchedulerClass", std::wstring(L"CActiveScheduler"));
+    const pw::Hwnd hidden = pw::find_window(L"CActiveSchedulerClass", std::wstring(L"CActiveScheduler"));
     ASSERT_TRUE(hidden);
-    EXPECT_FALSE(w::is_visible(hidden));
+    EXPECT_FALSE(pw::is_visible(hidden));
     EXPECT_EQ(work.runs, 0);  // not before the loop takes its message
-    w::Message msg;
-    while (w::peek_message(msg, w::Hwnd{}, 0, 0, true)) w::dispatch_message(msg);
+    pw::Message msg;
+    while (pw::peek_message(msg, pw::Hwnd{}, 0, 0, true)) pw::dispatch_message(msg);
     EXPECT_EQ(work.runs, 1);
     EXPECT_FALSE(work.is_active());
   }
-  EXPECT_FALSE(w::find_window(L"CActiveSchedulerClass"));
+  EXPECT_FALSE(pw::find_window(L"CActiveSchedulerClass"));
 }
 
 TEST(ApplicationDeathTest, BrokenInvariants) {

@@ -209,13 +209,13 @@ TEST_F(GluckDeathTest, ShowsTheMessageThroughTheDisplayWhenOneIsUp) {
   static const auto no_display = [](std::wstring_view, std::wstring_view) { return false; };
   EXPECT_EXIT(
       {
-        set_fatal_message_shower(box);
+        liba::set_fatal_message_shower(box);
         gluck(L"Where", L"What");
       },
       ::testing::ExitedWithCode(gluck_exit_status), "^box \\[Where\\] What\n$");
   EXPECT_EXIT(
       {
-        set_fatal_message_shower(no_display);
+        liba::set_fatal_message_shower(no_display);
         gluck(L"Where", L"What");
       },
       ::testing::ExitedWithCode(gluck_exit_status), "^Gluck: What @ Where\n$");
@@ -244,10 +244,10 @@ TEST(Stopwatch, ReadsTheInjectableClockAcrossThe32BitWrap) {
 }
 
 TEST(Stopwatch, TheStartUpOneStartedBeforeMain) {
-  const std::uint32_t start = startup_stopwatch().start_tick();
+  const std::uint32_t start = liba::startup_stopwatch().start_tick();
   platform::FakeClock fake(start + 1234ull);
   EXPECT_DOUBLE_EQ(seconds_since_startup(), 1.234);
   fake.advance(766);
   EXPECT_DOUBLE_EQ(seconds_since_startup(), 2.0);
-  EXPECT_EQ(startup_stopwatch().start_tick(), start) << "never restarted";
+  EXPECT_EQ(liba::startup_stopwatch().start_tick(), start) << "never restarted";
 }

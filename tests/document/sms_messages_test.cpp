@@ -90,7 +90,7 @@ TEST(SmsMessages, OtherTextsAreNeitherKind) {
 
 // Texts anyone can send: refused whole, and nothing of them reaches the outputs.
 TEST(SmsMessages, HostileTextsAreRefused) {
-  const std::wstring long_name(sms_max_name_length + 1, L'n');
+  const std::wstring long_name(document::sms_max_name_length + 1, L'n');
   const std::wstring huge = L"<GPSLabel Lon=\"1\" Lat=\"2\" Name=\"" + std::wstring(1 << 20, L'x') + L"\"/>";
   const std::wstring bomb =
       L"<?xml version=\"1.0\"?><!DOCTYPE GPSLabel [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">"
@@ -144,9 +144,9 @@ TEST(SmsMessages, ControlCharactersAreDroppedFromNames) {
 }
 
 TEST(SmsMessages, LogTextsAreEscapedAndCut) {
-  EXPECT_EQ(escape_for_log(L"a\nb\\c"), L"a\\x0Ab\\x5Cc");
-  EXPECT_EQ(escape_for_log(L"abcdef", 3), L"abc...");
-  EXPECT_EQ(escape_for_log(L"+491701234567"), L"+491701234567");
+  EXPECT_EQ(document::escape_for_log(L"a\nb\\c"), L"a\\x0Ab\\x5Cc");
+  EXPECT_EQ(document::escape_for_log(L"abcdef", 3), L"abc...");
+  EXPECT_EQ(document::escape_for_log(L"+491701234567"), L"+491701234567");
 }
 
 }  // namespace

@@ -113,8 +113,8 @@ TEST(TripStatsTool, SkiDayAgreesWithTheReference) {
   const std::vector<LoggedPoint> points = read_log(log);
   ASSERT_EQ(points.size(), 4433u);
   EXPECT_EQ(run.trip.at("Filter"), "none");
-  const double min_speed = default_min_speed_kmh / 3.6;
-  reference::Trip ref(min_speed, default_min_angle, default_weight);
+  const double min_speed = document::default_min_speed_kmh / 3.6;
+  reference::Trip ref(min_speed, document::default_min_angle, document::default_weight);
   for (const LoggedPoint& p : points) ref.feed(p.point);
 
   for (const auto& [key, value] : ref.values()) {
@@ -183,7 +183,7 @@ TEST(TripStatsTool, WritesATripFileThatLoadsBack) {
   ASSERT_TRUE(fs::exists(stat));
   ASSERT_TRUE(fs::exists(dir / "day.00"));
 
-  FixedTripSettings settings;
+  document::FixedTripSettings settings;
   Statistic trip(platform::text::from_utf8(stat.string()), settings);
   EXPECT_TRUE(trip.is_paused());
   for (const auto& v : *trip.value_set(-1)) {

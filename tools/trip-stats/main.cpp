@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
   for (const Activity& a : activities)
     if (std::strcmp(a.name, "Skiing") == 0) activity = &a;
   const FilterMode* filter_mode = default_filter;
-  FixedTripSettings settings;
+  document::FixedTripSettings settings;
   const char* stat_path = nullptr;
 
   for (int i = 2; i < argc; i += 2) {

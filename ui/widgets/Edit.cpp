@@ -439,14 +439,14 @@ void ControlEdit::paint(Canvas& canvas, Point area_position, Point area_size) {
     const int x_end = x_of(to);
     if (x_end <= left) return;
     font.draw_text(canvas, colour_of(from), text.substr(from, to - from), Point{left, origin.y},
-                   Point{x_end - left, height}, 2, 1);
+                   Point{x_end - left, height}, HAlignment::RIGHT, VAlignment::VCENTER);
   };
   const auto draw_after = [&](std::size_t from, std::size_t to) {
     if (to <= from) return;
     const int x_start = x_of(from);
     if (x_start >= right) return;
     font.draw_text(canvas, colour_of(from), text.substr(from, to - from), Point{x_start, origin.y},
-                   Point{right - x_start, height}, 0, 1);
+                   Point{right - x_start, height}, HAlignment::LEFT, VAlignment::VCENTER);
   };
   const std::size_t caret = m_caret;
   const std::size_t split_before = caret == end ? start : caret;  // selection edge before the caret

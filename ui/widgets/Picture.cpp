@@ -68,8 +68,8 @@ void ControlLCD::paint(Canvas& canvas, Point area_position, Point area_size) {
   for (const std::wstring& line : m_lines) {
     const std::int32_t lw = line_width(line);
     std::int32_t x = position().x;
-    if (m_halign == 1) x += (size().x - lw) / 2;
-    if (m_halign == 2) x += size().x - lw;
+    if (m_halign == HAlignment::CENTER) x += (size().x - lw) / 2;
+    if (m_halign == HAlignment::RIGHT) x += size().x - lw;
     for (wchar_t c : line) {
       const ImageRef* g = glyph(c);
       if (!g) continue;
@@ -84,8 +84,7 @@ void ControlLCD::paint(Canvas& canvas, Point area_position, Point area_size) {
 
 void ControlLCD::load() {
   Control::load();
-  const std::wstring word = get_string(L"HAlignment", L"");
-  if (const auto v = find_name(halignment_names, word)) m_halign = static_cast<std::int32_t>(*v);
+  m_halign = read_horizontal_alignment(*this, m_halign);
   const std::wstring prefix = get_string(L"Symbol", L"");
   m_text = get_string(L"Text", m_text);
   m_glyphs.clear();

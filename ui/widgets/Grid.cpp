@@ -296,7 +296,7 @@ ControlGrid::Painter::Hit ControlGrid::Painter::hit_at(Point p) const {
 
 void ControlGrid::Painter::paint(Canvas& canvas, Point, Point) {
   ControlGrid& g = *m_grid;
-  canvas.set_clip(position(), size());
+  const ClipScope clip(canvas, position(), size());
   const auto& offsets = g.m_offsets;
   const std::int32_t columns = static_cast<std::int32_t>(offsets.size()) - 1;
   const std::int32_t hx = g.m_horizontal_bar->position_value();
@@ -317,7 +317,6 @@ void ControlGrid::Painter::paint(Canvas& canvas, Point, Point) {
       }
     }
   }
-  canvas.reset_clip();
 }
 
 void ControlGrid::Painter::set_highlight_at(Point p) {

@@ -136,7 +136,8 @@ std::optional<Options> parse_arguments(const std::vector<std::string>& args, std
       } else if (a == "--screen") {
         options.screen = pw::parse_screen_size(value);
         if (!options.screen) {
-          error = "screen size must be WxH: " + value;
+          error = "screen size must be WxH, each side " + std::to_string(pw::min_screen_side) + " to " +
+                  std::to_string(pw::max_screen_side) + " pixels: " + value;
           return std::nullopt;
         }
       } else {

@@ -19,6 +19,7 @@
 #include "ui/MenuBars.h"
 #include "ui/Properties.h"
 #include "ui/SkinHost.h"
+#include "ui/WindowSkinHost.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/DisplayControls.h"
 #include "ui/widgets/Edit.h"
@@ -63,18 +64,11 @@ bool has_display() {
   return false;
 }
 
-class ViewHost : public skinner::SkinHost {
+class ViewHost : public skinner::WindowSkinHost {
  public:
   std::unique_ptr<skinner::Translator> make_translator(const std::wstring& suffix) override {
     return std::make_unique<skinner::EmptyTranslator>(suffix);  // shown untranslated
   }
-  platform::gfx::Size screen_size() const override { return pw::screen_size(); }
-  platform::gfx::Size work_area_size() const override {
-    const auto area = skinner::get_work_area(true);
-    return platform::gfx::Size{area.size.x, area.size.y};
-  }
-  bool is_smartphone() const override { return skinner::is_smartphone(); }
-  void reload_forms(skinner::Properties& handle) override { skinner::reload_forms_of(handle); }
 };
 
 // The program's settings schema and default values beside the skin: "settings.tree" in the skin's

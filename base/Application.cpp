@@ -1,6 +1,10 @@
 #include "base/Application.h"
 
+#include <cstdio>
+#include <string>
+
 #include "base/Log.h"
+#include "platform/instance/RuntimeFolder.h"
 #include "platform/text/Text.h"
 #include "platform/window/Window.h"
 
@@ -52,6 +56,7 @@ bool Application::forward_to_running_instance(const std::wstring& command_line) 
   m_lock = platform::instance::StartupLock::open(m_class_name);
   if (!m_lock || !m_lock->acquire()) {
     m_lock.reset();
+    report_no_single_instance();
     return false;
   }
   m_command_line = command_line;
@@ -60,6 +65,15 @@ bool Application::forward_to_running_instance(const std::wstring& command_line) 
   m_found = platform::instance::send_hand_off(m_class_name, message) == platform::instance::SendResult::delivered;
   platform::window::set_wait_cursor(true);
   return m_found;
+}
+
+void Application::report_no_single_instance() {
+  std::string problem;
+  if (platform::instance::runtime_folder(&problem)) problem = "the start-up lock cannot be opened or taken";
+  // Without the lock a second start runs as a copy of its own: say so, never silently.
+  const std::string line = "single instance is off: " + problem + "\n";
+  std::fputs(line.c_str(), stderr);
+  get_log() << platform::text::from_utf8(line);
 }
 
 void Application::end_startup() {
@@ -75,16 +89,16 @@ void Application::end_startup() {
 }
 
 void Application::post_to_scheduler(unsigned message, CActive* object) {
-  namespace w = platform::window;
-  if (!w::is_window(m_scheduler_window)) {
-    w::register_class({scheduler_class, 0, scheduler_window_proc});
-    w::CreateParams hidden;
+  namespace pw = platform::window;
+  if (!pw::is_window(m_scheduler_window)) {
+    pw::register_class({scheduler_class, 0, scheduler_window_proc});
+    pw::CreateParams hidden;
     hidden.class_name = scheduler_class;
     hidden.text = L"CActiveScheduler";
-    hidden.style = w::WS_POPUP;
-    m_scheduler_window = w::create_window(hidden);
+    hidden.style = pw::WS_POPUP;
+    m_scheduler_window = pw::create_window(hidden);
   }
-  w::post_message(m_scheduler_window, message, reinterpret_cast<w::WParam>(object), 0);
+  pw::post_message(m_scheduler_window, message, reinterpret_cast<pw::WParam>(object), 0);
 }
 
 void Application::set_hand_off_handler(HandOffHandler handler) {

@@ -29,7 +29,7 @@ void Log<wchar_t>::flush() {
 
 namespace {
 
-std::atomic<FatalMessageShower> g_shower{nullptr};
+std::atomic<liba::FatalMessageShower> g_shower{nullptr};
 
 // The one stream that get_log() hands out. It forwards to the current target (nothing, or the log
 // file) under the log lock, so a switch on another thread never leaves a caller with a destroyed
@@ -114,14 +114,14 @@ liba::TextOStream<wchar_t>& get_log() {
   return front;
 }
 
-void set_fatal_message_shower(FatalMessageShower shower) { g_shower.store(shower); }
+void liba::set_fatal_message_shower(FatalMessageShower shower) { g_shower.store(shower); }
 
 void gluck(std::wstring_view context, std::wstring_view message) {
   const std::wstring line = L"Gluck: " + std::wstring(message) + L" @ " + std::wstring(context) + L"\n";
   liba::TextOStream<wchar_t>& log = get_log();
   log.write(line.data(), line.data() + line.size());  // one write: never split by another thread
   log.flush();
-  const FatalMessageShower shower = g_shower.load();
+  const liba::FatalMessageShower shower = g_shower.load();
   if (!shower || !shower(message, context)) {
     const std::string text = platform::text::to_utf8(line);
     std::fwrite(text.data(), 1, text.size(), stderr);

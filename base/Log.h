@@ -64,5 +64,7 @@ inline constexpr int gluck_exit_status = 70;
 // How the fatal report shows its message: the window system installs one that puts up a message box
 // (text = message, caption = context) and waits for it, and answers false when no display is up.
 // Without one, or when it answers false, the message goes to standard error as the log line.
+namespace liba {
 using FatalMessageShower = bool (*)(std::wstring_view message, std::wstring_view caption);
 void set_fatal_message_shower(FatalMessageShower shower);
+}  // namespace liba

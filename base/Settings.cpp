@@ -30,18 +30,18 @@ void progress(int step) {
 
 }  // namespace
 
-std::vector<SettingParam> setting_params(const SettingNode& node) {
-  std::vector<SettingParam> params;
+std::vector<liba::SettingParam> liba::setting_params(const SettingNode& node) {
+  std::vector<liba::SettingParam> params;
   for_each_element(node.schema_element(), [&](const ComHolder& element) {
     if (liba::xml_node_name(element) != L"Param") return;
-    SettingParam& param = params.emplace_back();
+    liba::SettingParam& param = params.emplace_back();
     liba::xml_get_attribute(element, L"name", param.name);
     liba::xml_get_attribute(element, L"value", param.value);
   });
   return params;
 }
 
-void PlainSettingNormalizer::normalize(SettingNode& node) {
+void liba::PlainSettingNormalizer::normalize(SettingNode& node) {
   const std::wstring d = node.schema_attribute(L"default");
   const std::wstring v = node.value();
   if (node.type() == L"CheckBox") {
@@ -52,7 +52,7 @@ void PlainSettingNormalizer::normalize(SettingNode& node) {
   }
   if (node.type() == L"ComboBox") {
     std::wstring fallback;
-    for (const SettingParam& param : setting_params(node)) {
+    for (const liba::SettingParam& param : liba::setting_params(node)) {
       if (param.value == v) return;
       if (fallback.empty()) fallback = param.value;
       if (param.name == d) fallback = param.value;
@@ -118,11 +118,11 @@ std::wstring SettingNode::schema_attribute(const std::wstring& name) const {
   return text;
 }
 
-Settings::Settings(std::unique_ptr<SettingNormalizer> normalizer)
+Settings::Settings(std::unique_ptr<liba::SettingNormalizer> normalizer)
     : SettingNode(this),
-      m_normalizer(normalizer ? std::move(normalizer) : std::make_unique<PlainSettingNormalizer>()) {}
+      m_normalizer(normalizer ? std::move(normalizer) : std::make_unique<liba::PlainSettingNormalizer>()) {}
 
-Settings::Settings(const std::wstring& path, std::unique_ptr<SettingNormalizer> normalizer)
+Settings::Settings(const std::wstring& path, std::unique_ptr<liba::SettingNormalizer> normalizer)
     : Settings(std::move(normalizer)) {
   load(path);
 }

@@ -28,6 +28,8 @@
 class Settings;
 class SettingNode;
 
+namespace liba {
+
 // What the store needs of the value editors: settle a node's value after loading. The editors'
 // factory implements it with the rules of each setting type; the store declares it so that it does
 // not depend on the UI library.
@@ -60,6 +62,8 @@ struct SettingParam {
 };
 // The "Param" children of the node's schema element, in document order.
 std::vector<SettingParam> setting_params(const SettingNode& node);
+
+}  // namespace liba
 
 class SettingNode {
  public:
@@ -123,9 +127,9 @@ class SettingNode {
 class Settings : public SettingNode {
  public:
   // An empty tree with `normalizer` (the plain one when null) that settles the values.
-  explicit Settings(std::unique_ptr<SettingNormalizer> normalizer = nullptr);
+  explicit Settings(std::unique_ptr<liba::SettingNormalizer> normalizer = nullptr);
   // The same, then load(path). The store exists also when loading failed.
-  Settings(const std::wstring& path, std::unique_ptr<SettingNormalizer> normalizer);
+  Settings(const std::wstring& path, std::unique_ptr<liba::SettingNormalizer> normalizer);
   Settings(const Settings&) = delete;
   Settings& operator=(const Settings&) = delete;
 
@@ -138,11 +142,11 @@ class Settings : public SettingNode {
   // "<values path>.bad", so a hand-edited file with one typo is not lost.
   bool load(const std::wstring& path);
   // save_as with the values path.
-  bool save();
+  [[nodiscard]] bool save();
   // Writes the values document to `path`, which becomes the values path, replacing the file as one
   // step (a crash leaves the old file or the new one). False, and logged, when that fails, and when
   // there is no tree (no schema), which is never written over a values file.
-  bool save_as(const std::wstring& path);
+  [[nodiscard]] bool save_as(const std::wstring& path);
   const std::wstring& values_path() const { return m_values_path; }
 
   // Fills the tree from a schema document and a values document (either may be empty), then lets
@@ -159,7 +163,7 @@ class Settings : public SettingNode {
   void read_values(SettingNode& node, const liba::ComHolder& element);
   void apply_defaults(SettingNode& node);
 
-  std::unique_ptr<SettingNormalizer> m_normalizer;
+  std::unique_ptr<liba::SettingNormalizer> m_normalizer;
   liba::ComHolder m_schema;
   std::wstring m_values_path;
   // The values file that was there but could not be read, until it is moved aside.

@@ -26,6 +26,8 @@ class Stopwatch {
 };
 
 // The stopwatch that started with the program; never restarted.
+namespace liba {
 const Stopwatch& startup_stopwatch();
+}  // namespace liba
 // Its elapsed().
 double seconds_since_startup();

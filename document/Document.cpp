@@ -31,7 +31,7 @@ constexpr std::array<const wchar_t*, Document::common_value_key_count> common_va
 
 }  // namespace
 
-Document::Document(skinner::SkinHost& skin_host, std::unique_ptr<SettingNormalizer> normalizer)
+Document::Document(skinner::SkinHost& skin_host, std::unique_ptr<liba::SettingNormalizer> normalizer)
     : m_skin_host(skin_host) {
   m_map_sets = std::make_unique<atlas::engine::TerrumFolder>();
   m_labels = std::make_unique<Labels>(labels_path);
@@ -58,7 +58,7 @@ Document::~Document() {
   // Trips that changed are written back; the others are left as they are on disk (a read-only or
   // removed card is not rewritten at every exit). Neither the settings nor the labels are written
   // here: they are saved when they change.
-  save_changed_trips(m_statistics);
+  if (!document::save_changed_trips(m_statistics)) get_log() << L"Document: not every changed trip could be saved\n";
   m_statistics.clear();
   m_settings.reset();
   m_translator.reset();
@@ -102,13 +102,14 @@ void Document::update(const Hint& hint) {
     if (found == m_activities.end()) gluck(L"Document::values", L"Unknown activity");
     m_current_activity = static_cast<int>(found - m_activities.begin());
   }
-  if (hint.statistics) find_trips(m_statistics, m_trip_settings);
+  if (hint.statistics) document::find_trips(m_statistics, m_trip_settings);
   notify_views(hint);
 }
 
 void Document::import_sms_labels() {
   const SettingNode* sms = m_settings->find(L"SMS");
-  import_sms_message(*m_sms_store, *m_labels, sms ? SmsSenderPolicy::from_settings(*sms) : SmsSenderPolicy());
+  document::import_sms_message(*m_sms_store, *m_labels,
+                               sms ? document::SmsSenderPolicy::from_settings(*sms) : document::SmsSenderPolicy());
   Hint hint;
   hint.labels = true;
   update(hint);

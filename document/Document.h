@@ -27,12 +27,13 @@
 #include "document/Hint.h"
 #include "document/TripSelection.h"
 #include "document/TripSettings.h"
+#include "maps/DistanceFormat.h"
 #include "maps/Labels.h"
 #include "maps/TerrumFolder.h"
 #include "ui/Properties.h"
 #include "ui/SkinHost.h"
 
-class Document : public liba::Document<Document, Hint> {
+class Document : public liba::Document<Document, Hint>, public atlas::DistanceFormat {
  public:
   static constexpr int activity_count = 7;
   // The keys listed for every activity after its calorie key.
@@ -47,7 +48,7 @@ class Document : public liba::Document<Document, Hint> {
   // document. `normalizer` settles the settings' values after loading; the program passes its
   // value-editor factory, which knows every setting type (null: the store's plain rules). A second
   // document while one lives is fatal.
-  explicit Document(skinner::SkinHost& skin_host, std::unique_ptr<SettingNormalizer> normalizer = nullptr);
+  explicit Document(skinner::SkinHost& skin_host, std::unique_ptr<liba::SettingNormalizer> normalizer = nullptr);
   ~Document();
 
   Settings& settings() { return *m_settings; }
@@ -80,9 +81,9 @@ class Document : public liba::Document<Document, Hint> {
 
   // The trips, in the order they were found or made; the trips folders are searched on every
   // update with the statistics flag.
-  Statistics& statistics() { return m_statistics; }
+  document::Statistics& statistics() { return m_statistics; }
   // What the trips read from the settings at every fix.
-  const TripSettings& trip_settings() const { return m_trip_settings; }
+  const document::TripSettings& trip_settings() const { return m_trip_settings; }
 
   // Selection state (TripSelection.h): the current trip (-1 none), the current point (-1 follows
   // the newest point) and the visible point window [window first, window last).
@@ -109,8 +110,8 @@ class Document : public liba::Document<Document, Hint> {
   bool metric_units() const;
   std::wstring format_speed(double metres_per_second, int decimals) const;
   std::wstring format_weight(double kilograms, int decimals) const;
-  std::wstring format_distance(double metres, int decimals) const;
-  std::wstring format_short_distance(double metres, int decimals) const;
+  std::wstring format_distance(double metres, int decimals) const override;
+  std::wstring format_short_distance(double metres, int decimals) const override;
   // Hours (as many digits as they need), minutes and seconds: "1:02:05"; fractions are dropped.
   std::wstring format_time(double seconds) const;
   // Whole degrees.
@@ -118,12 +119,12 @@ class Document : public liba::Document<Document, Hint> {
   // The translated unit labels of the current system.
   std::wstring speed_units(const skinner::Properties& properties) const;
   std::wstring weight_units(const skinner::Properties& properties) const;
-  std::wstring distance_units(const skinner::Properties& properties) const;
-  std::wstring short_distance_units(const skinner::Properties& properties) const;
+  std::wstring distance_units(const skinner::Properties& properties) const override;
+  std::wstring short_distance_units(const skinner::Properties& properties) const override;
   std::wstring time_units(const skinner::Properties& properties) const;
   std::wstring angle_units(const skinner::Properties& properties) const;
   // Navigation/MinSpeed, taken in display units (km/h or knots) and at least
-  // units::min_speed_floor of them, in metres per second.
+  // document::units::min_speed_floor of them, in metres per second.
   double min_speed() const;
   // Navigation/MinAngle in radians; a negative or unreadable setting counts as 0.
   double min_angle() const;
@@ -132,7 +133,7 @@ class Document : public liba::Document<Document, Hint> {
  private:
   // The trips' view of the settings: minimum speed and angle as the units give them, the weight of
   // Statistic/Weight.
-  class DocumentTripSettings final : public TripSettings {
+  class DocumentTripSettings final : public document::TripSettings {
    public:
     explicit DocumentTripSettings(const Document& document) : m_document(document) {}
     double min_speed() const override { return m_document.min_speed(); }
@@ -155,6 +156,6 @@ class Document : public liba::Document<Document, Hint> {
   std::unique_ptr<skinner::Properties> m_translator;
   std::unique_ptr<Settings> m_settings;
   DocumentTripSettings m_trip_settings{*this};
-  Statistics m_statistics;
-  TripSelection m_selection{m_statistics, [this](const Hint& hint) { update(hint); }};
+  document::Statistics m_statistics;
+  document::TripSelection m_selection{m_statistics, [this](const Hint& hint) { update(hint); }};
 };

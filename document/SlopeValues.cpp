@@ -12,13 +12,13 @@ bool is_fix(GPSState state) { return state == POSITION; }
 
 bool ValueAverageSlopeAngle::save(const ComHolder& element) const {
   if (!ValueDoubleSlope::save(element)) return false;
-  statistic_rules::save_count(element, m_count);
+  document::statistic_rules::save_count(element, m_count);
   return true;
 }
 
 bool ValueAverageSlopeAngle::load(const ComHolder& element) {
   if (!ValueDoubleSlope::load(element)) return false;
-  statistic_rules::load_count(element, m_count);
+  document::statistic_rules::load_count(element, m_count);
   return true;
 }
 
@@ -46,26 +46,26 @@ void ValueLongestSlopeDistance::start_segment(const Statistic&, const GPSPoint& 
 }
 
 void ValueLongestSlopeDistance::process_segment_point(const Statistic&, const GPSPoint& point, double) {
-  m_run += statistic_rules::step_distance(point, m_previous);
+  m_run += document::statistic_rules::step_distance(point, m_previous);
   m_previous = point;
   m_value = std::max(m_value, m_run);
 }
 
 void ValueTotalSlopeDistance::process_segment_point(const Statistic&, const GPSPoint& point, double) {
-  m_value += statistic_rules::step_distance(point, m_previous);
+  m_value += document::statistic_rules::step_distance(point, m_previous);
   m_previous = point;
 }
 
-void ValueSteepestAngle::process_point(const Statistic& trip, GPSState state, const GPSPoint& point) {
+void document::ValueSteepestAngle::process_point(const Statistic& trip, GPSState state, const GPSPoint& point) {
   if (!is_fix(state)) return;
-  const double s = statistic_rules::trip_slope(trip);
+  const double s = document::statistic_rules::trip_slope(trip);
   const bool steeper = m_lift ? (s > 0 && m_value < s) : (s < 0 && m_value > s);
   if (!steeper) return;
   m_value = s;
   mark(trip, point.date);
 }
 
-void ValueAverageSegmentDistance::process_point(const Statistic& trip, GPSState, const GPSPoint&) {
+void document::ValueAverageSegmentDistance::process_point(const Statistic& trip, GPSState, const GPSPoint&) {
   const double n = trip.get(m_number_key, -1).number();
   const double d = trip.get(m_total_key, -1).number();
   m_value = n != 0 ? d / n : 0.0;

@@ -23,7 +23,7 @@ class Sloper : public B {
 
   void process_point(const Statistic& trip, GPSState state, const GPSPoint& point) override {
     if (state != POSITION) return;
-    const double slope = statistic_rules::trip_slope(trip);
+    const double slope = document::statistic_rules::trip_slope(trip);
     const double m = trip.min_angle();
     const bool was_inside = m_lift ? m_previous_slope > m : m_previous_slope < -m;
     const bool is_inside = m_lift ? slope > m : slope < -m;
@@ -101,6 +101,7 @@ class ValueTotalSlopeDistance final : public Sloper<ValueDoubleDistance> {
   GPSPoint m_previous;  // not saved
 };
 
+namespace document {
 // A plain value's rule, applied only while the trip's slope has the sign `Sign` (-1 down, +1 up).
 template <class Base, int Sign>
 class OnSlopeSign final : public Base {
@@ -111,14 +112,16 @@ class OnSlopeSign final : public Base {
     if (Sign < 0 ? s < 0 : s > 0) Base::process_point(trip, state, point);
   }
 };
+}  // namespace document
 
-using ValueAverageSlopeSpeed = OnSlopeSign<ValueAverageSpeed, -1>;
-using ValueAverageLiftSpeed = OnSlopeSign<ValueAverageSpeed, +1>;
-using ValueMaxSlopeSpeed = OnSlopeSign<ValueTopSpeed, -1>;
-using ValueMaxLiftSpeed = OnSlopeSign<ValueTopSpeed, +1>;
-using ValueSlopeTime = OnSlopeSign<ValueMovingTime, -1>;
-using ValueLiftTime = OnSlopeSign<ValueMovingTime, +1>;
+using ValueAverageSlopeSpeed = document::OnSlopeSign<ValueAverageSpeed, -1>;
+using ValueAverageLiftSpeed = document::OnSlopeSign<ValueAverageSpeed, +1>;
+using ValueMaxSlopeSpeed = document::OnSlopeSign<ValueTopSpeed, -1>;
+using ValueMaxLiftSpeed = document::OnSlopeSign<ValueTopSpeed, +1>;
+using ValueSlopeTime = document::OnSlopeSign<ValueMovingTime, -1>;
+using ValueLiftTime = document::OnSlopeSign<ValueMovingTime, +1>;
 
+namespace document {
 // The steepest slope of one sign seen on a fix: the most negative for slopes, the largest for
 // lifts; 0 until one occurs.
 class ValueSteepestAngle : public ValueDoubleSlope {
@@ -130,17 +133,19 @@ class ValueSteepestAngle : public ValueDoubleSlope {
  private:
   bool m_lift;
 };
+}  // namespace document
 
-class ValueMaxSlopeAngle final : public ValueSteepestAngle {
+class ValueMaxSlopeAngle final : public document::ValueSteepestAngle {
  public:
   explicit ValueMaxSlopeAngle(std::wstring key) : ValueSteepestAngle(std::move(key), false) {}
 };
 
-class ValueMaxLiftAngle final : public ValueSteepestAngle {
+class ValueMaxLiftAngle final : public document::ValueSteepestAngle {
  public:
   explicit ValueMaxLiftAngle(std::wstring key) : ValueSteepestAngle(std::move(key), true) {}
 };
 
+namespace document {
 // Total segment distance over the number of segments, of the whole trip; 0 while none was counted.
 class ValueAverageSegmentDistance : public ValueDoubleDistance {
  public:
@@ -152,14 +157,15 @@ class ValueAverageSegmentDistance : public ValueDoubleDistance {
   const wchar_t* m_number_key;
   const wchar_t* m_total_key;
 };
+}  // namespace document
 
-class ValueAverageSlopeDistance final : public ValueAverageSegmentDistance {
+class ValueAverageSlopeDistance final : public document::ValueAverageSegmentDistance {
  public:
   explicit ValueAverageSlopeDistance(std::wstring key)
       : ValueAverageSegmentDistance(std::move(key), L"ValueNumberOfSlopes", L"ValueTotalSlopeDistance") {}
 };
 
-class ValueAverageLiftDistance final : public ValueAverageSegmentDistance {
+class ValueAverageLiftDistance final : public document::ValueAverageSegmentDistance {
  public:
   explicit ValueAverageLiftDistance(std::wstring key)
       : ValueAverageSegmentDistance(std::move(key), L"ValueNumberOfLifts", L"ValueTotalLiftDistance") {}

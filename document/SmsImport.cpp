@@ -9,6 +9,8 @@
 #include "base/Text.h"
 #include "document/SmsMessages.h"
 
+namespace document {
+
 namespace {
 
 std::wstring normalise_address(std::wstring_view address) {
@@ -139,3 +141,5 @@ SmsImportResult import_sms_message(SMSStore& store, Labels& labels, const SmsSen
   }
   return SmsImportResult::nothing;
 }
+
+}  // namespace document

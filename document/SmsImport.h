@@ -23,6 +23,8 @@
 
 class SettingNode;
 
+namespace document {
+
 // Who may send positions and labels.
 class SmsSenderPolicy {
  public:
@@ -52,3 +54,5 @@ enum class SmsImportResult {
 // Imports at most one message (see above). Labels are changed in memory even when saving fails;
 // the next import of the same message gives the same store.
 SmsImportResult import_sms_message(SMSStore& store, Labels& labels, const SmsSenderPolicy& policy);
+
+}  // namespace document

@@ -8,7 +8,7 @@
 
 using liba::ComHolder;
 
-namespace statistic_rules {
+namespace document::statistic_rules {
 
 double step_distance(const GPSPoint& point, const GPSPoint& previous) {
   if (previous.date == liba::DateTime()) return 0;
@@ -18,7 +18,7 @@ double step_distance(const GPSPoint& point, const GPSPoint& previous) {
 
 double trip_slope(const Statistic& trip) { return trip.slope(); }
 
-}  // namespace statistic_rules
+}  // namespace document::statistic_rules
 
 namespace {
 
@@ -72,7 +72,7 @@ void ValueDouble::mark(const Statistic& trip, const liba::DateTime& time) {
   m_index = trip.record_count();
 }
 
-namespace statistic_rules {
+namespace document::statistic_rules {
 
 void save_count(const ComHolder& element, std::int32_t count) {
   liba::xml_set_attribute(element, L"Count", static_cast<int>(count));
@@ -83,7 +83,7 @@ void load_count(const ComHolder& element, std::int32_t& count) {
   if (liba::xml_get_attribute(element, L"Count", n) && n >= 0) count = n;
 }
 
-}  // namespace statistic_rules
+}  // namespace document::statistic_rules
 
 void ValueCalories::process_point(const Statistic& trip, GPSState state, const GPSPoint& point) {
   if (is_moving(trip, state, point)) m_value += trip.weight();
@@ -118,7 +118,7 @@ void ValueTopSpeed::process_point(const Statistic& trip, GPSState state, const G
 void ValueTotalDistance::process_point(const Statistic& trip, GPSState state, const GPSPoint& point) {
   if (!is_fix(state)) return;
   if (m_previous.date != liba::DateTime()) {
-    m_value += statistic_rules::step_distance(point, m_previous);
+    m_value += document::statistic_rules::step_distance(point, m_previous);
     mark(trip, point.date);
   }
   m_previous = point;
@@ -132,13 +132,13 @@ void ValueAverageSpeed::process_point(const Statistic& trip, GPSState state, con
 
 bool ValueAverageSpeed::save(const ComHolder& element) const {
   if (!ValueDoubleSpeed::save(element)) return false;
-  statistic_rules::save_count(element, m_count);
+  document::statistic_rules::save_count(element, m_count);
   return true;
 }
 
 bool ValueAverageSpeed::load(const ComHolder& element) {
   if (!ValueDoubleSpeed::load(element)) return false;
-  statistic_rules::load_count(element, m_count);
+  document::statistic_rules::load_count(element, m_count);
   return true;
 }
 

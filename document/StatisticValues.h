@@ -166,7 +166,7 @@ class ValueSlope final : public ValueDoubleSlope {
 };
 
 // Step helpers shared by the value rules.
-namespace statistic_rules {
+namespace document::statistic_rules {
 // The chord from the previous point to this one; 0 when the previous point was never set (its date
 // is unset) or the distance is not a finite number.
 double step_distance(const GPSPoint& point, const GPSPoint& previous);
@@ -175,4 +175,4 @@ double trip_slope(const Statistic& trip);
 // "Count" of the averages, which keep sum and count; a count below 0 is not taken.
 void save_count(const liba::ComHolder& element, std::int32_t count);
 void load_count(const liba::ComHolder& element, std::int32_t& count);
-}  // namespace statistic_rules
+}  // namespace document::statistic_rules

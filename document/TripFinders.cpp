@@ -11,6 +11,10 @@
 #include "platform/text/Text.h"
 
 namespace fs = std::filesystem;
+using document::card_documents_folder_name;
+using document::normalise_trip_path;
+using document::trip_file_mask;
+using document::trips_folder_name;
 
 namespace {
 
@@ -27,7 +31,7 @@ bool lies_inside(const std::wstring& path, const std::wstring& folder) {
 
 }  // namespace
 
-std::wstring normalise_trip_path(const std::wstring& path) {
+std::wstring document::normalise_trip_path(const std::wstring& path) {
   if (path.empty()) return std::wstring();
   fs::path p = to_fs_path(path).lexically_normal();
   std::error_code ec;
@@ -38,7 +42,7 @@ std::wstring normalise_trip_path(const std::wstring& path) {
   return out;
 }
 
-StatsFinder::StatsFinder(Statistics& statistics, const TripSettings& settings)
+StatsFinder::StatsFinder(document::Statistics& statistics, const document::TripSettings& settings)
     : m_statistics(statistics), m_settings(settings) {
   m_loaded.reserve(statistics.size());
   for (const std::unique_ptr<Statistic>& trip : statistics) m_loaded.push_back(normalise_trip_path(trip->file_name()));
@@ -75,7 +79,7 @@ bool DriveFinder::on_folder(const std::wstring& card) {
   return true;
 }
 
-void find_trips(Statistics& statistics, const TripSettings& settings) {
+void document::find_trips(Statistics& statistics, const TripSettings& settings) {
   StatsFinder stats(statistics, settings);
   stats.search_trips_folder(liba::join_path(L"%my_documents%", trips_folder_name), false);
   DriveFinder cards(stats);
@@ -83,9 +87,11 @@ void find_trips(Statistics& statistics, const TripSettings& settings) {
   stats.search_trips_folder(L"%app_path%", false);
 }
 
-void save_changed_trips(Statistics& statistics) {
+bool document::save_changed_trips(Statistics& statistics) {
+  bool saved = true;
   for (const std::unique_ptr<Statistic>& trip : statistics) {
     const os::FileInfo info(liba::expand_path(trip->file_name()));
-    if (trip->is_modified() || info.attributes == os::FileInfo::not_found) trip->save();
+    if ((trip->is_modified() || info.attributes == os::FileInfo::not_found) && !trip->save()) saved = false;
   }
+  return saved;
 }

@@ -23,17 +23,19 @@
 #include "document/Statistic.h"
 #include "document/TripSettings.h"
 
+namespace document {
 using Statistics = std::vector<std::unique_ptr<Statistic>>;
 
 inline constexpr const wchar_t* trips_folder_name = L"My Montaro";
 inline constexpr const wchar_t* card_documents_folder_name = L"My Documents";
 inline constexpr const wchar_t* trip_file_mask = L"*.stat";
+}  // namespace document
 
 // Loads the trip files it is shown into a list of trips.
 class StatsFinder : public os::Finder {
  public:
   // `settings` is handed to every trip made and must outlive them.
-  StatsFinder(Statistics& statistics, const TripSettings& settings);
+  StatsFinder(document::Statistics& statistics, const document::TripSettings& settings);
 
   // Searches one trips folder with this finder.
   void search_trips_folder(const std::wstring& folder, bool recursive);
@@ -43,8 +45,8 @@ class StatsFinder : public os::Finder {
   bool on_file(const std::wstring& path) override;
 
  private:
-  Statistics& m_statistics;
-  const TripSettings& m_settings;
+  document::Statistics& m_statistics;
+  const document::TripSettings& m_settings;
   std::vector<std::wstring> m_loaded;  // the normalised paths of m_statistics, in order
   std::wstring m_folder;               // the normalised folder being searched
 };
@@ -59,12 +61,17 @@ class DriveFinder : public os::Finder {
   StatsFinder& m_stats;
 };
 
+namespace document {
+
 // The form in which trip paths are compared (see above); empty for an empty path.
 std::wstring normalise_trip_path(const std::wstring& path);
 
 // Shut-down's save: writes every trip that changed since it was loaded or saved, and every trip
 // whose file has gone (deleted outside the program); the others are left as they are on disk.
-void save_changed_trips(Statistics& statistics);
+// False when a trip could not be saved (each failure is logged by the trip).
+[[nodiscard]] bool save_changed_trips(Statistics& statistics);
 
 // Runs the four searches of the trips folders, in order, appending every new trip to `statistics`.
 void find_trips(Statistics& statistics, const TripSettings& settings);
+
+}  // namespace document

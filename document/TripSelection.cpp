@@ -5,6 +5,8 @@
 
 #include "base/Log.h"
 
+namespace document {
+
 namespace {
 
 Hint make_hint(bool window, bool statistic, bool point) {
@@ -115,3 +117,5 @@ bool TripSelection::delete_statistic(std::int32_t index) {
   m_update(hint);
   return true;
 }
+
+}  // namespace document

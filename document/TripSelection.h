@@ -21,6 +21,8 @@
 #include "document/Hint.h"
 #include "document/TripFinders.h"
 
+namespace document {
+
 class TripSelection {
  public:
   // How far the window may run past the end of the track.
@@ -75,3 +77,5 @@ class TripSelection {
   std::int32_t m_first = 0;
   std::int32_t m_last = 1;
 };
+
+}  // namespace document

@@ -4,6 +4,7 @@
 // tree; tools and tests give fixed numbers.
 #pragma once
 
+namespace document {
 
 class TripSettings {
  public:
@@ -44,3 +45,4 @@ class FixedTripSettings final : public TripSettings {
   double m_weight = default_weight;
 };
 
+}  // namespace document

@@ -7,6 +7,8 @@
 #include "document/Document.h"
 #include "document/Units.h"
 
+namespace units = document::units;
+
 const SettingNode& Document::navigation() const { return (*m_settings)[L"Navigation"]; }
 
 bool Document::metric_units() const { return navigation()[L"Units"].as_int(0) == 0; }

@@ -4,7 +4,7 @@
 // settings editors and statistic values use the same ones.
 #pragma once
 
-namespace units {
+namespace document::units {
 
 // Display value = SI value × factor.
 inline constexpr double kmh_per_mps = 3.6;
@@ -37,4 +37,4 @@ inline constexpr const wchar_t* time = L"Time_UNITS";
 inline constexpr const wchar_t* angle = L"Slope_UNITS";
 inline constexpr const wchar_t* calories = L"Calories_UNITS";
 
-}  // namespace units
+}  // namespace document::units

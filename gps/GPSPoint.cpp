@@ -63,22 +63,22 @@ std::wstring degrees_and_minutes(double v) {
 
 }  // namespace
 
-double earth_radius(double latitude_degrees) {
+double gps::earth_radius(double latitude_degrees) {
   const double s = std::sin(latitude_degrees * radians_per_degree);
   return 6378245.0 - 21382.0 * s * s;
 }
 
 double GPSPoint::x() const {
-  return (earth_radius(latitude) + height) * std::cos(latitude * radians_per_degree) *
+  return (gps::earth_radius(latitude) + height) * std::cos(latitude * radians_per_degree) *
          std::cos(longitude * radians_per_degree);
 }
 
 double GPSPoint::y() const {
-  return (earth_radius(latitude) + height) * std::cos(latitude * radians_per_degree) *
+  return (gps::earth_radius(latitude) + height) * std::cos(latitude * radians_per_degree) *
          std::sin(longitude * radians_per_degree);
 }
 
-double GPSPoint::z() const { return (earth_radius(latitude) + height) * std::sin(latitude * radians_per_degree); }
+double GPSPoint::z() const { return (gps::earth_radius(latitude) + height) * std::sin(latitude * radians_per_degree); }
 
 double GPSPoint::distance(const GPSPoint& a, const GPSPoint& b) {
   const double dx = a.x() - b.x();

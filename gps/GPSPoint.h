@@ -74,7 +74,9 @@ class GPSPoint {
 
 // The local earth radius in metres at a latitude in degrees: R = 6378245 - 21382 sin^2(latitude),
 // from the equatorial radius of the Krassovsky 1940 ellipsoid down to its polar radius.
+namespace gps {
 double earth_radius(double latitude_degrees);
+}  // namespace gps
 
 // The coordinate texts of the label dialogs: "N 55 45.0000'", "W 0 30.0000'". Latitude 0 is north;
 // longitude 0 is west. Decimals of minutes are cut, not rounded (10.999999 gives 59.9999), but

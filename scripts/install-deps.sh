@@ -9,7 +9,8 @@ packages=(
   libpugixml-dev libsdl2-dev libfreetype-dev libfontconfig-dev
   libpng-dev libjpeg62-turbo-dev libgif-dev
   fonts-dejavu-core locales xvfb xauth
-  zip
+  zip librsvg2-bin
+  strace util-linux
 )
 
 missing=()

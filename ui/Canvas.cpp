@@ -16,6 +16,13 @@ void Canvas::set_clip(Point position, Point size) {
 
 void Canvas::reset_clip() { surface().set_clip(m_impl->painted_rect()); }
 
+ClipScope::ClipScope(Canvas& canvas, Point position, Point size)
+    : m_canvas(&canvas), m_saved(canvas.surface().clip()) {
+  canvas.surface().set_clip(rect_of(position, size).intersected(m_saved));
+}
+
+ClipScope::~ClipScope() { m_canvas->surface().set_clip(m_saved); }
+
 void Canvas::fill_rect(Point position, Point size, Color colour) {
   platform::gfx::fill_rect(surface(), rect_of(position, size), colour.to_pixel());
 }

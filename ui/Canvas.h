@@ -1,7 +1,8 @@
 // What a widget paints on: the surface of the form being painted and the rectangle that the paint
 // covers, in form coordinates (the canvas does not translate). Drawing is clipped to that
 // rectangle, and a widget's own clip can only narrow it, so a control never draws over what lies
-// outside the area being repainted.
+// outside the area being repainted. A widget that clips its drawing to its own rectangle does so
+// with a ClipScope, which narrows the clip it finds and gives that clip back when it ends.
 #pragma once
 
 #include "base/Nocopy.h"
@@ -47,6 +48,18 @@ class Canvas {
 
  private:
   CanvasImpl* m_impl;
+};
+
+// Narrows the canvas's clip to position .. position + size, intersected with the clip in force, for
+// the scope's life; the clip in force before is restored at its end. Scopes nest.
+class ClipScope : private liba::Nocopy {
+ public:
+  ClipScope(Canvas& canvas, Point position, Point size);
+  ~ClipScope();
+
+ private:
+  Canvas* m_canvas;
+  platform::gfx::Rect m_saved;
 };
 
 }  // namespace skinner

@@ -60,11 +60,15 @@ Point FontRep::text_extent(std::wstring_view text) const {
 }
 
 void FontRep::draw_text(const Canvas& canvas, Color colour, std::wstring_view text, Point position, Point size,
-                        int halign, int valign) const {
+                        HAlignment halign, VAlignment valign) const {
   const platform::font::Font* f = active();
   if (!f) return;
-  auto h = halign == 1 ? platform::font::HAlign::Center : halign == 2 ? platform::font::HAlign::Right : platform::font::HAlign::Left;
-  auto v = valign == 1 ? platform::font::VAlign::Center : valign == 2 ? platform::font::VAlign::Bottom : platform::font::VAlign::Top;
+  const auto h = halign == HAlignment::CENTER  ? platform::font::HAlign::Center
+                 : halign == HAlignment::RIGHT ? platform::font::HAlign::Right
+                                               : platform::font::HAlign::Left;
+  const auto v = valign == VAlignment::VCENTER  ? platform::font::VAlign::Center
+                 : valign == VAlignment::BOTTOM ? platform::font::VAlign::Bottom
+                                                : platform::font::VAlign::Top;
   f->draw(canvas.surface(), rect_of(position, size), text, colour.to_pixel(), h, v);
 }
 
@@ -80,7 +84,7 @@ Point FontRef::text_extent(std::wstring_view text) const {
 }
 
 void FontRef::draw_text(const Canvas& canvas, Color colour, std::wstring_view text, Point position, Point size,
-                        int halign, int valign) const {
+                        HAlignment halign, VAlignment valign) const {
   if (const FontRep* rep = m_entry.get()) rep->draw_text(canvas, colour, text, position, size, halign, valign);
 }
 
@@ -103,7 +107,7 @@ std::size_t ellipsis_cut(const FontRep& font, std::wstring_view text, int width)
 }
 
 void FontRef::draw_text_ellipsis(const Canvas& canvas, Color colour, std::wstring_view text, Point position, Point size,
-                                 int halign, int valign) const {
+                                 HAlignment halign, VAlignment valign) const {
   if (m_entry.empty()) return;
   const FontRep& font = *m_entry.get();
   if (text.empty() || font.text_extent(text).x < size.x) {

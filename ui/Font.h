@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/font/Font.h"
+#include "ui/Alignment.h"
 #include "ui/Canvas.h"
 #include "ui/SharedCache.h"
 
@@ -35,8 +36,8 @@ class FontRep {
   const platform::font::Font* font() const { return m_font.get(); }
   // (width, height) of one line; width 0 for an empty text.
   Point text_extent(std::wstring_view text) const;
-  void draw_text(const Canvas& canvas, Color colour, std::wstring_view text, Point position, Point size, int halign,
-                 int valign) const;
+  void draw_text(const Canvas& canvas, Color colour, std::wstring_view text, Point position, Point size,
+                 HAlignment halign, VAlignment valign) const;
 
  private:
   const platform::font::Font* active() const;
@@ -59,13 +60,12 @@ class FontRef {
 
   // (0, 0) without an entry.
   Point text_extent(std::wstring_view text) const;
-  // Alignments: horizontal 0 left, 1 centre, 2 right; vertical 0 top, 1 centre, 2 bottom.
-  void draw_text(const Canvas& canvas, Color colour, std::wstring_view text, Point position, Point size, int halign,
-                 int valign) const;
+  void draw_text(const Canvas& canvas, Color colour, std::wstring_view text, Point position, Point size,
+                 HAlignment halign, VAlignment valign) const;
   // The same, cut to the longest prefix that fits before U+2026 when the text is at least as wide
   // as the rectangle; the cut never separates a character from the marks that combine with it.
   void draw_text_ellipsis(const Canvas& canvas, Color colour, std::wstring_view text, Point position, Point size,
-                          int halign, int valign) const;
+                          HAlignment halign, VAlignment valign) const;
 
   // Number of fonts in the cache, 0 when it does not exist (for tests).
   static std::size_t cached_fonts() { return CacheHandle<FontKey, FontRep>::size(); }

@@ -6,6 +6,7 @@
 
 #include "base/Application.h"
 #include "platform/graphics/Raster.h"
+#include "platform/text/Text.h"
 #include "ui/Canvas.h"
 #include "ui/Device.h"
 #include "ui/Form.h"
@@ -127,7 +128,9 @@ void FormImpl::on_button_up(Point p, int button) {
     // here too, and exactly once.
     m_last_up_point = p;
     const int down = int(m_button_down[0]) + int(m_button_down[1]) + int(m_button_down[2]);
+    const std::weak_ptr<const bool> life = m_life;
     if (down == int(m_button_down[button])) pw::release_capture();
+    if (life.expired()) return;  // the release it delivered destroyed the form
   }
   if (m_button_down[button]) {
     m_button_down[button] = false;
@@ -178,6 +181,7 @@ void FormImpl::paint() {
 LResult FormImpl::on_message(MessageId message, WParam wparam, LParam lparam, bool& not_handled) {
   if (!m_form) return 0;
   Form& form = *m_form;
+  const std::weak_ptr<const bool> life = m_life;
   const bool smartphone = is_smartphone();
   bool menu_update = true;
   LResult result = 0;
@@ -240,12 +244,10 @@ LResult FormImpl::on_message(MessageId message, WParam wparam, LParam lparam, bo
     case pw::WM_COPYDATA: {
       const auto* data = reinterpret_cast<const pw::CopyData*>(lparam);
       if (data && data->tag == 0) {
-        const std::size_t count = data->size / 2;
-        std::wstring text(count, L'\0');
-        const auto* octets = static_cast<const unsigned char*>(data->data);
-        for (std::size_t i = 0; i < count && octets; ++i)
-          text[i] = static_cast<wchar_t>(octets[2 * i] | (octets[2 * i + 1] << 8));
-        form.on_copy_data(text);
+        // UTF-16LE, as the second start writes it (surrogate pairs included); an odd last octet is
+        // no character.
+        const std::size_t octets = data->data ? data->size / 2 * 2 : 0;
+        form.on_copy_data(platform::text::from_utf16le(std::string_view(static_cast<const char*>(data->data), octets)));
       }
       break;
     }
@@ -284,7 +286,7 @@ LResult FormImpl::on_message(MessageId message, WParam wparam, LParam lparam, bo
       if (form.wants_gestures_at(p) &&
           pw::recognize_tap_and_hold(window(), p) == pw::GESTURE_CONTEXT_MENU) {
         form.Container::on_pointer_down(2, p, false);
-        form.Container::on_pointer_up(2, p, false);
+        if (!life.expired()) form.Container::on_pointer_up(2, p, false);
         break;
       }
       on_button_down(p, 0, false);
@@ -301,6 +303,7 @@ LResult FormImpl::on_message(MessageId message, WParam wparam, LParam lparam, bo
         if (!m_button_down[b]) continue;
         m_button_down[b] = false;
         form.Container::on_pointer_up(b, m_last_up_point, m_button_double[b]);
+        if (life.expired()) return 0;
       }
       if (m_popup && Hwnd::from_lparam(lparam) != window()) {
         // Losing the capture closes a drop-down: its answer does not matter.
@@ -315,14 +318,14 @@ LResult FormImpl::on_message(MessageId message, WParam wparam, LParam lparam, bo
       const auto code = static_cast<wchar_t>(pw::low_word(wparam));
       bool taken = false;
       if (lparam != 0) taken = form.on_char(std::wstring(1, static_cast<wchar_t>(lparam)));
-      if (!taken) form.on_key_down(typed_only ? translate_typed_char(code) : translate_key(code));
+      if (!taken && !life.expired()) form.on_key_down(typed_only ? translate_typed_char(code) : translate_key(code));
       break;
     }
     default:
       break;
   }
-  // The form may have gone meanwhile only through its owner's code, which never runs here after a
-  // close; the menu manager is the form window's own.
+  // A handler of what the form routed may have destroyed it; the menu manager is the form window's own.
+  if (life.expired()) return result;
   if (menu_update && m_menu && form.menu_main()) m_menu->update(form);
   return result;
 }

@@ -253,7 +253,8 @@ void MenuManagerImplSmartphone::on_command(Form& form, WParam wparam, LParam) {
   const WorkArea work = get_work_area(true);
   const Point anchor{left_key ? 0 : work.size.x, work.size.y + 1};
   Listener* target = nullptr;
-  const std::wstring chosen = show_popup_menu(form, node, anchor, left_key ? 0 : 2, 2, &target);
+  const std::wstring chosen =
+      show_popup_menu(form, node, anchor, left_key ? HAlignment::LEFT : HAlignment::RIGHT, VAlignment::BOTTOM, &target);
   if (!chosen.empty() && target) target->on_command(chosen);
 }
 

@@ -9,11 +9,14 @@ namespace pw = platform::window;
 
 namespace {
 
-constexpr std::uint32_t horizontal_flags[] = {pw::TPM_LEFTALIGN, pw::TPM_CENTERALIGN, pw::TPM_RIGHTALIGN};
-constexpr std::uint32_t vertical_flags[] = {pw::TPM_TOPALIGN, pw::TPM_VCENTERALIGN, pw::TPM_BOTTOMALIGN};
-
-std::uint32_t pick(const std::uint32_t (&table)[3], int index) {
-  return index >= 0 && index < 3 ? table[index] : table[0];
+std::uint32_t alignment_flags(HAlignment horizontal, VAlignment vertical) {
+  const std::uint32_t h = horizontal == HAlignment::CENTER  ? pw::TPM_CENTERALIGN
+                          : horizontal == HAlignment::RIGHT ? pw::TPM_RIGHTALIGN
+                                                            : pw::TPM_LEFTALIGN;
+  const std::uint32_t v = vertical == VAlignment::VCENTER  ? pw::TPM_VCENTERALIGN
+                          : vertical == VAlignment::BOTTOM ? pw::TPM_BOTTOMALIGN
+                                                           : pw::TPM_TOPALIGN;
+  return h | v;
 }
 
 }  // namespace
@@ -44,7 +47,7 @@ void fill_menu(const MenuItem& node, pw::MenuHandle menu, CommandNames& names, C
     append_menu_entry(node.children[static_cast<std::ptrdiff_t>(i)], menu, names, targets, i + 1 == count);
 }
 
-std::wstring show_popup_menu(Form& form, const MenuItem& node, Point point, int horizontal, int vertical,
+std::wstring show_popup_menu(Form& form, const MenuItem& node, Point point, HAlignment horizontal, VAlignment vertical,
                              Listener** target) {
   // Id 0 is "nothing chosen".
   CommandNames names{L""};
@@ -52,7 +55,7 @@ std::wstring show_popup_menu(Form& form, const MenuItem& node, Point point, int 
   const pw::MenuHandle menu = pw::create_popup_menu();
   fill_menu(node, menu, names, &targets);
   const platform::gfx::Point screen = pw::client_to_screen(form.window(), platform::gfx::Point{point.x, point.y});
-  const std::uint32_t flags = pick(horizontal_flags, horizontal) | pick(vertical_flags, vertical) | pw::TPM_RETURNCMD;
+  const std::uint32_t flags = alignment_flags(horizontal, vertical) | pw::TPM_RETURNCMD;
   const int id = pw::track_popup_menu(menu, flags, screen.x, screen.y, form.window());
   pw::destroy_menu(menu);
   // An id the tables do not hold (none should come) counts as no choice.
@@ -62,7 +65,7 @@ std::wstring show_popup_menu(Form& form, const MenuItem& node, Point point, int 
 }
 
 std::wstring show_popup_menu_at(Form& form, const MenuItem& node, Point point, Listener** target) {
-  return show_popup_menu(form, node, point, 0, 0, target);
+  return show_popup_menu(form, node, point, HAlignment::LEFT, VAlignment::TOP, target);
 }
 
 }  // namespace skinner

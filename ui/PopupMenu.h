@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/window/Window.h"
+#include "ui/Alignment.h"
 #include "ui/Menu.h"
 
 namespace skinner {
@@ -24,11 +25,10 @@ void fill_menu(const MenuItem& node, platform::window::MenuHandle menu, CommandN
 void append_menu_entry(const MenuItem& entry, platform::window::MenuHandle menu, CommandNames& names,
                        CommandTargets* targets, bool last);
 
-// Alignment indexes: 0 left / top, 1 centre, 2 right / bottom.
 // Shows the node's children at `point` (form client coordinates) and waits; answers the chosen
 // command, "" when nothing was chosen. `target`, when given, receives the chosen entry's owner
 // (null when nothing was chosen).
-std::wstring show_popup_menu(Form& form, const MenuItem& node, Point point, int horizontal, int vertical,
+std::wstring show_popup_menu(Form& form, const MenuItem& node, Point point, HAlignment horizontal, VAlignment vertical,
                              Listener** target);
 // The same, aligned left and top.
 std::wstring show_popup_menu_at(Form& form, const MenuItem& node, Point point, Listener** target);

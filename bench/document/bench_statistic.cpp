@@ -46,7 +46,7 @@ GPSPoint fix_at(std::int64_t i) {
 
 void BM_UpdateAllValuesOfBothSets(benchmark::State& state) {
   Folder folder;
-  const FixedTripSettings settings;
+  const document::FixedTripSettings settings;
   Statistic trip(folder.file("trip.stat"), settings);
   std::int64_t i = 0;
   for (auto _ : state) {
@@ -70,7 +70,7 @@ BENCHMARK(BM_TrackAppend);
 // The whole feeding of a recording trip: track append and values.
 void BM_ProcessPoint(benchmark::State& state) {
   Folder folder;
-  const FixedTripSettings settings;
+  const document::FixedTripSettings settings;
   Statistic trip(folder.file("trip.stat"), settings);
   trip.resume();
   std::int64_t i = 0;

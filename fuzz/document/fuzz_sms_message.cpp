@@ -20,7 +20,7 @@ bool on_globe(double longitude, double latitude) {
 }
 
 bool clean(const std::wstring& text) {
-  return text.size() <= sms_max_name_length && strip_control_characters(text) == text;
+  return text.size() <= document::sms_max_name_length && document::strip_control_characters(text) == text;
 }
 
 bool near(double a, double b) { return std::fabs(a - b) <= 1e-6; }
@@ -45,11 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (parse_label_message(label, text)) {
     check(on_globe(label.point.longitude, label.point.latitude));
     check(clean(label.name) && clean(label.icon));
+    check(!label.icon.empty() && label.icon.find(L'/') == std::wstring::npos && label.icon != L"..");
     Label again;
     check(parse_label_message(again, make_label_message(label)));
     check(again.name == label.name && again.icon == label.icon);
     check(near(again.point.longitude, label.point.longitude) && near(again.point.latitude, label.point.latitude));
   }
-  escape_for_log(text);
+  document::escape_for_log(text);
   return 0;
 }

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  const FixedTripSettings settings;
+  const document::FixedTripSettings settings;
   const std::wstring path = platform::text::from_utf8(file.string());
   {
     Statistic trip(path, settings);

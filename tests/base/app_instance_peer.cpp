@@ -51,37 +51,37 @@ int run_plain(os::Application& app) {
 }
 
 int run_window(os::Application& app) {
-  namespace w = platform::window;
-  constexpr w::MessageId end_startup = w::WM_USER + 100;
-  w::Session session(w::Config{}, std::make_unique<w::HeadlessBackend>());
-  w::register_class({app.window_class_name(), 0, [&](w::Hwnd h, w::MessageId msg, w::WParam wp, w::LParam lp) {
-                       if (msg == w::WM_COPYDATA) {
-                         const auto* record = reinterpret_cast<const w::CopyData*>(lp);
+  namespace pw = platform::window;
+  constexpr pw::MessageId end_startup = pw::WM_USER + 100;
+  pw::Session session(pw::Config{}, std::make_unique<pw::HeadlessBackend>());
+  pw::register_class({app.window_class_name(), 0, [&](pw::Hwnd h, pw::MessageId msg, pw::WParam wp, pw::LParam lp) {
+                       if (msg == pw::WM_COPYDATA) {
+                         const auto* record = reinterpret_cast<const pw::CopyData*>(lp);
                          say("copydata:" + std::to_string(record->tag) + ":" +
                              text_of(std::string(static_cast<const char*>(record->data), record->size)));
-                         return w::LResult(1);
+                         return pw::LResult(1);
                        }
                        if (msg == end_startup) {
                          app.end_startup();
                          say("serving");
-                         return w::LResult(0);
+                         return pw::LResult(0);
                        }
-                       return w::def_window_proc(h, msg, wp, lp);
+                       return pw::def_window_proc(h, msg, wp, lp);
                      }});
-  w::CreateParams params;
+  pw::CreateParams params;
   params.class_name = app.window_class_name();
-  params.style = w::WS_VISIBLE;
-  const w::Hwnd main = w::create_window(params);
+  params.style = pw::WS_VISIBLE;
+  const pw::Hwnd main = pw::create_window(params);
   std::thread input([main] {
     std::string line;
     std::getline(std::cin, line);
-    w::post_message(main, end_startup, 0, 0);
+    pw::post_message(main, end_startup, 0, 0);
     while (std::getline(std::cin, line)) {
     }
-    w::post_message(main, w::WM_CLOSE, 0, 0);
+    pw::post_message(main, pw::WM_CLOSE, 0, 0);
   });
-  w::Message msg;
-  while (w::is_window(main) && w::get_message(msg)) w::dispatch_message(msg);
+  pw::Message msg;
+  while (pw::is_window(main) && pw::get_message(msg)) pw::dispatch_message(msg);
   input.join();
   return 0;
 }

@@ -13,6 +13,8 @@
 #include "platform/window/Headless.h"
 #include "platform/window/Session.h"
 #include "platform/window/Window.h"
+#include "platform/text/Text.h"
+#include "tests/base/LogCapture.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
@@ -128,40 +130,49 @@ TEST_F(ApplicationTest, TheOnlyCopyRunsOnAndServesAfterItsStartUp) {
   EXPECT_TRUE(std::filesystem::exists(runtime / "SkinnerClass_Montaro.sock"));
 }
 
-TEST(Application, WithoutAStartUpLockThereIsNoCheck) {
+using ApplicationLog = montaro::testing::LogCapture;
+
+TEST_F(ApplicationLog, WithoutAStartUpLockThereIsNoCheckAndItSaysSo) {
+  set_switch(montaro::testing::log_on);
   TempDir tmp;
   ScopedEnv runtime("XDG_RUNTIME_DIR", "");
   ScopedEnv tmpdir("TMPDIR", tmp.str());
-  std::filesystem::create_directory(tmp / ("montaro-" + std::to_string(::geteuid())));
-  std::filesystem::permissions(tmp / ("montaro-" + std::to_string(::geteuid())), std::filesystem::perms::all);
+  const auto planted = tmp / ("montaro-" + std::to_string(::geteuid()));
+  std::filesystem::create_directory(planted);
+  std::filesystem::permissions(planted, std::filesystem::perms::all);  // as someone else could leave it
   os::Application app(L"Montaro");
+  ::testing::internal::CaptureStderr();
   EXPECT_FALSE(app.forward_to_running_instance(L"x"));
+  const std::string err = ::testing::internal::GetCapturedStderr();
   app.end_startup();
   EXPECT_EQ(os::Application::instance(), &app);
+  const std::string said = "single instance is off: the runtime folder " + planted.string() + " is open to other users\n";
+  EXPECT_EQ(err, said);
+  EXPECT_NE(log_text().find(platform::text::from_utf8(said)), std::wstring::npos) << platform::text::to_utf8(log_text());
 }
 
 TEST(Application, ActiveObjectsRunThroughTheUIThreadsQueue) {
-  namespace w = platform::window;
+  namespace pw = platform::window;
   struct Work : CActive {
     int runs = 0;
     void run() override { ++runs; }
   };
-  w::Session session(w::Config{}, std::make_unique<w::HeadlessBackend>());
+  pw::Session session(pw::Config{}, std::make_unique<pw::HeadlessBackend>());
   for (int round = 0; round < 2; ++round) {  // a second application object in the same session too
     os::Application app(L"Montaro");
     Work work;
     app.get_scheduler().add(work);
     EXPECT_TRUE(work.is_active());
-    const w::Hwnd hidden = w::find_window(L"CActiveSchedulerClass", std::wstring(L"CActiveScheduler"));
+    const pw::Hwnd hidden = pw::find_window(L"CActiveSchedulerClass", std::wstring(L"CActiveScheduler"));
     ASSERT_TRUE(hidden);
-    EXPECT_FALSE(w::is_visible(hidden));
+    EXPECT_FALSE(pw::is_visible(hidden));
     EXPECT_EQ(work.runs, 0);  // not before the loop takes its message
-    w::Message msg;
-    while (w::peek_message(msg, w::Hwnd{}, 0, 0, true)) w::dispatch_message(msg);
+    pw::Message msg;
+    while (pw::peek_message(msg, pw::Hwnd{}, 0, 0, true)) pw::dispatch_message(msg);
     EXPECT_EQ(work.runs, 1);
     EXPECT_FALSE(work.is_active());
   }
-  EXPECT_FALSE(w::find_window(L"CActiveSchedulerClass"));
+  EXPECT_FALSE(pw::find_window(L"CActiveSchedulerClass"));
 }
 
 TEST(ApplicationDeathTest, BrokenInvariants) {

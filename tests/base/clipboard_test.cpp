@@ -10,12 +10,12 @@
 
 namespace {
 
-namespace w = platform::window;
+namespace pw = platform::window;
 
 class ClipboardTest : public ::testing::Test {
  protected:
-  ClipboardTest() { w::empty_clipboard(); }
-  ~ClipboardTest() override { w::empty_clipboard(); }
+  ClipboardTest() { pw::empty_clipboard(); }
+  ~ClipboardTest() override { pw::empty_clipboard(); }
 
   // Copy as the edit fields do it: the text and its terminating zero as UTF-16, emptying first.
   static void copy(std::wstring_view text) {
@@ -30,13 +30,13 @@ class ClipboardTest : public ::testing::Test {
 
 TEST_F(ClipboardTest, CopiedTextIsUtf16WithItsTerminatorAndPastesBack) {
   copy(L"Gr\u00fc\u00dfe \U0001F600");
-  EXPECT_EQ(w::get_clipboard_data(13), std::string("G\0r\0\xFC\0\xDF\0" "e\0 \0\x3D\xD8\x00\xDE\0\0", 18));
-  EXPECT_EQ(w::get_clipboard_text(), L"Gr\u00fc\u00dfe \U0001F600");
+  EXPECT_EQ(pw::get_clipboard_data(13), std::string("G\0r\0\xFC\0\xDF\0" "e\0 \0\x3D\xD8\x00\xDE\0\0", 18));
+  EXPECT_EQ(pw::get_clipboard_text(), L"Gr\u00fc\u00dfe \U0001F600");
   copy(L"");
   ClipboardReader reader(clipboard_unicode_text);
   ASSERT_TRUE(reader.has_data());
   EXPECT_EQ(reader.size(), 2u);
-  EXPECT_EQ(w::get_clipboard_text(), L"");
+  EXPECT_EQ(pw::get_clipboard_text(), L"");
 }
 
 TEST_F(ClipboardTest, PasteTakesTheTextUpToItsTerminatorWhateverTheBlockSize) {
@@ -54,7 +54,7 @@ TEST_F(ClipboardTest, PasteTakesTheTextUpToItsTerminatorWhateverTheBlockSize) {
       ClipboardWriter writer(clipboard_unicode_text, c.block.size(), true);
       std::copy(c.block.begin(), c.block.end(), writer.data());
     }
-    EXPECT_EQ(w::get_clipboard_text(), c.text) << c.what;
+    EXPECT_EQ(pw::get_clipboard_text(), c.text) << c.what;
   }
 }
 
@@ -65,7 +65,7 @@ TEST_F(ClipboardTest, AReaderSeesTheBlockOfItsFormatOnly) {
     EXPECT_EQ(empty.size(), 0u);
     EXPECT_EQ(empty.data(), nullptr);
   }
-  w::set_clipboard_data(1, std::string("ansi\0", 5));
+  pw::set_clipboard_data(1, std::string("ansi\0", 5));
   ClipboardReader text(2);
   ASSERT_TRUE(text.has_data());
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.data()), text.size()), std::string("ansi\0", 5));
@@ -73,33 +73,33 @@ TEST_F(ClipboardTest, AReaderSeesTheBlockOfItsFormatOnly) {
 }
 
 TEST_F(ClipboardTest, AWriterHandsItsBlockOverAtTheEnd) {
-  w::set_clipboard_data(8, "bitmap");
+  pw::set_clipboard_data(8, "bitmap");
   {
     ClipboardWriter keep(1, 3, false);
     ASSERT_TRUE(keep.is_valid());
     std::copy_n("hi", 3, keep.data());
-    EXPECT_EQ(w::get_clipboard_data(11), std::nullopt);  // not before the writer ends
+    EXPECT_EQ(pw::get_clipboard_data(11), std::nullopt);  // not before the writer ends
   }
-  EXPECT_EQ(w::get_clipboard_data(11), std::string("hi\0", 3));  // index 1 is RIFF audio
-  EXPECT_EQ(w::get_clipboard_data(8), "bitmap");                 // not emptied first
+  EXPECT_EQ(pw::get_clipboard_data(11), std::string("hi\0", 3));  // index 1 is RIFF audio
+  EXPECT_EQ(pw::get_clipboard_data(8), "bitmap");                 // not emptied first
   {
     ClipboardWriter replace(0, 2, true);
     ASSERT_TRUE(replace.is_valid());
     replace.data()[0] = 'B';
   }
-  EXPECT_EQ(w::get_clipboard_data(8), std::string("B\0", 2));
-  EXPECT_EQ(w::get_clipboard_data(11), std::nullopt);
+  EXPECT_EQ(pw::get_clipboard_data(8), std::string("B\0", 2));
+  EXPECT_EQ(pw::get_clipboard_data(11), std::nullopt);
 }
 
 TEST_F(ClipboardTest, FormatIndicesOutsideTheTableGiveNothing) {
-  w::set_clipboard_data(13, std::string("a\0\0\0", 4));
+  pw::set_clipboard_data(13, std::string("a\0\0\0", 4));
   for (int index : {-1, 4, 13}) {
     EXPECT_FALSE(ClipboardReader(index).has_data());
     ClipboardWriter writer(index, 4, true);
     EXPECT_FALSE(writer.is_valid());
     EXPECT_EQ(writer.data(), nullptr);
   }
-  EXPECT_EQ(w::get_clipboard_text(), L"a");  // and nothing was emptied
+  EXPECT_EQ(pw::get_clipboard_text(), L"a");  // and nothing was emptied
 }
 
 TEST(OpenUrl, GoesToTheDesktopOpenerUnlessItCouldBeMisread) {

@@ -16,7 +16,7 @@ using montaro::testing::ScopedEnv;
 using montaro::testing::TempDir;
 using montaro::testing::read_file;
 using montaro::testing::write_file;
-namespace stdfs = std::filesystem;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -24,7 +24,7 @@ namespace {
 class ProgramFolder : public ::testing::Test {
  protected:
   ProgramFolder() : m_hook("MONTARO_MODULE_PATH", (m_dir / "montaro").string()) {}
-  stdfs::path operator/(const std::string& name) const { return m_dir / name; }
+  fs::path operator/(const std::string& name) const { return m_dir / name; }
   TempDir m_dir;
   ScopedEnv m_hook;
 };
@@ -44,6 +44,8 @@ TEST_F(ProgramFolder, FourOpenModes) {
       {os::File::mode_create, false, true, "xy"},
       {os::File::mode_append, true, true, "abcxy"},
       {os::File::mode_append, false, true, "xy"},
+      {os::File::mode_read_no_link, true, true, "abc"},
+      {os::File::mode_read_no_link, false, false, ""},
       {3, true, true, "xyc"},
       {3, false, true, "xy"},
       {-1, true, true, "xyc"},  // any other value reads and writes
@@ -51,15 +53,15 @@ TEST_F(ProgramFolder, FourOpenModes) {
   };
   for (const Case& c : cases) {
     std::error_code ec;
-    stdfs::remove(*this / "f.bin", ec);
+    fs::remove(*this / "f.bin", ec);
     if (c.existing) write_file(*this / "f.bin", "abc");
     {
       os::File file(L"%app_path%/f.bin", c.mode);
       EXPECT_EQ(file.has_error(), !c.opens) << c.mode;
       file.write("xy", 2);
     }
-    EXPECT_EQ(stdfs::exists(*this / "f.bin"), c.existing || c.opens) << c.mode;
-    if (stdfs::exists(*this / "f.bin")) {
+    EXPECT_EQ(fs::exists(*this / "f.bin"), c.existing || c.opens) << c.mode;
+    if (fs::exists(*this / "f.bin")) {
       EXPECT_EQ(read_file(*this / "f.bin"), c.after_writing_xy) << c.mode;
     }
   }
@@ -74,11 +76,11 @@ TEST_F(ProgramFolder, MissingFileInReadModeIsADeadStream) {
   EXPECT_EQ(file.tell(), 0u);
   EXPECT_FALSE(file.seek(0));
   EXPECT_EQ(liba::Stream::read_text(file, liba::Stream::whole), L"");
-  EXPECT_FALSE(stdfs::exists(*this / "missing.bin"));
+  EXPECT_FALSE(fs::exists(*this / "missing.bin"));
 }
 
 TEST_F(ProgramFolder, BackslashPathsAndFoldersThatAreNotFiles) {
-  stdfs::create_directory(*this / "sub");
+  fs::create_directory(*this / "sub");
   {
     os::File file(L"%app_path%\\sub\\f.txt", os::File::mode_create);
     EXPECT_FALSE(file.has_error());
@@ -139,13 +141,13 @@ TEST_F(ProgramFolder, FileInfoOfFilesFoldersAndMissingPaths) {
 
 TEST_F(ProgramFolder, FileInfoRemove) {
   write_file(*this / "f", "x");
-  stdfs::create_directories(*this / "full" / "inner");
-  stdfs::create_directory(*this / "target");
-  stdfs::create_symlink("target", *this / "link");
+  fs::create_directories(*this / "full" / "inner");
+  fs::create_directory(*this / "target");
+  fs::create_symlink("target", *this / "link");
 
   os::FileInfo file(L"%app_path%/f");
   EXPECT_TRUE(file.remove());
-  EXPECT_FALSE(stdfs::exists(*this / "f"));
+  EXPECT_FALSE(fs::exists(*this / "f"));
   EXPECT_FALSE(file.remove());
   EXPECT_EQ(file.last_error, static_cast<std::uint32_t>(ENOENT));
 
@@ -158,8 +160,8 @@ TEST_F(ProgramFolder, FileInfoRemove) {
   os::FileInfo link(L"%app_path%/link");
   EXPECT_TRUE(link.is_directory());
   EXPECT_TRUE(link.remove());  // the link goes, the folder it led to stays
-  EXPECT_FALSE(stdfs::is_symlink(*this / "link"));
-  EXPECT_TRUE(stdfs::is_directory(*this / "target"));
+  EXPECT_FALSE(fs::is_symlink(*this / "link"));
+  EXPECT_TRUE(fs::is_directory(*this / "target"));
 }
 
 TEST_F(ProgramFolder, FileInfoMoveNeverReplaces) {
@@ -175,17 +177,17 @@ TEST_F(ProgramFolder, FileInfoMoveNeverReplaces) {
   EXPECT_EQ(a.last_error, 0u);
   EXPECT_EQ(a.path, L"%app_path%/a.stat");
   EXPECT_EQ(read_file(*this / "c.stat"), "mine");
-  EXPECT_FALSE(stdfs::exists(*this / "a.stat"));
+  EXPECT_FALSE(fs::exists(*this / "a.stat"));
 }
 
 TEST_F(ProgramFolder, FolderOperationsAndFreeSpace) {
   os::make_directories(L"%app_path%\\My Montaro\\Trips\\2024");
-  EXPECT_TRUE(stdfs::is_directory(*this / "My Montaro" / "Trips" / "2024"));
+  EXPECT_TRUE(fs::is_directory(*this / "My Montaro" / "Trips" / "2024"));
   os::make_directories(L"%app_path%/My Montaro");  // exists: ignored
 
   write_file(*this / "My Montaro" / "x", "x");
   os::delete_file(L"%app_path%/My Montaro/x");
-  EXPECT_FALSE(stdfs::exists(*this / "My Montaro" / "x"));
+  EXPECT_FALSE(fs::exists(*this / "My Montaro" / "x"));
   os::delete_file(L"%app_path%/My Montaro/x");  // missing: ignored
 
   EXPECT_GT(os::free_disk_space(L"%app_path%/My Montaro"), 0.0);
@@ -198,7 +200,7 @@ TEST_F(ProgramFolder, FolderOperationsAndFreeSpace) {
 
 TEST(StorageCardRoot, NamesMapToTheirFolders) {
   TempDir dir;
-  stdfs::create_directory(dir / "Storage Card");
+  fs::create_directory(dir / "Storage Card");
   ScopedEnv user("USER", "montaro-test-user-without-media");
   ScopedEnv cards("MONTARO_STORAGE_CARDS", (dir / "Storage Card").string());
   EXPECT_EQ(os::storage_card_root(L"Storage Card"), (dir / "Storage Card").wstring());

@@ -13,12 +13,12 @@
 
 using montaro::testing::ScopedEnv;
 using montaro::testing::TempDir;
-namespace stdfs = std::filesystem;
+namespace fs = std::filesystem;
 
 namespace {
 
-void touch(const stdfs::path& p) {
-  stdfs::create_directories(p.parent_path());
+void touch(const fs::path& p) {
+  fs::create_directories(p.parent_path());
   std::ofstream(p) << "x";
 }
 
@@ -51,7 +51,7 @@ TEST(Finder, FilesBeforeFoldersRecursively) {
   touch(trips / "b.stat");
   touch(trips / "notes.txt");
   touch(trips / "stat");
-  stdfs::create_directory(trips / "Empty");
+  fs::create_directory(trips / "Empty");
   Recorder finder(trips.wstring());
   EXPECT_TRUE(finder.search(trips.wstring(), L"*.stat", L"*", true));
   const std::vector<std::wstring> expected = {
@@ -107,12 +107,12 @@ TEST(Finder, SymbolicLinksNeverLeadIntoFolders) {
   TempDir dir;
   touch(dir / "real" / "inside.stat");
   touch(dir / "top.stat");
-  stdfs::create_directory_symlink("..", dir / "real" / "up");          // a loop back to the top
-  stdfs::create_directory_symlink(dir / "real", dir / "again");         // the same folder twice
-  stdfs::create_symlink("top.stat", dir / "linked.stat");               // a link to a file is a file
-  stdfs::create_symlink("nowhere.stat", dir / "dangling.stat");
-  stdfs::create_symlink("loop2.stat", dir / "loop1.stat");
-  stdfs::create_symlink("loop1.stat", dir / "loop2.stat");
+  fs::create_directory_symlink("..", dir / "real" / "up");          // a loop back to the top
+  fs::create_directory_symlink(dir / "real", dir / "again");         // the same folder twice
+  fs::create_symlink("top.stat", dir / "linked.stat");               // a link to a file is a file
+  fs::create_symlink("nowhere.stat", dir / "dangling.stat");
+  fs::create_symlink("loop2.stat", dir / "loop1.stat");
+  fs::create_symlink("loop1.stat", dir / "loop2.stat");
   ASSERT_EQ(::mkfifo((dir / "pipe.stat").c_str(), 0600), 0);            // would block whoever opened it
   Recorder finder(dir.path().wstring());
   finder.search(dir.path().wstring(), L"*", L"*", true);
@@ -123,7 +123,7 @@ TEST(Finder, SymbolicLinksNeverLeadIntoFolders) {
 TEST(Finder, BindMountOfAParentIsNotEnteredAgain) {
   TempDir dir;
   touch(dir / "a" / "f.stat");
-  stdfs::create_directory(dir / "a" / "mirror");
+  fs::create_directory(dir / "a" / "mirror");
   const std::string source = (dir / "a").string();
   const std::string target = (dir / "a" / "mirror").string();
   if (std::system(("mount --bind '" + source + "' '" + target + "' 2>/dev/null").c_str()) != 0) {

@@ -43,7 +43,7 @@ const wchar_t* const schema_text = LR"(<Tree name="Settings">
 </Tree>)";
 
 // Records the nodes in the order the store settles them.
-class RecordingNormalizer : public SettingNormalizer {
+class RecordingNormalizer : public liba::SettingNormalizer {
  public:
   explicit RecordingNormalizer(std::vector<std::wstring>& seen) : m_seen(seen) {}
   void normalize(SettingNode& node) override {
@@ -235,7 +235,7 @@ TEST(PlainSettingNormalizer, TheRulesOfEachType) {
     Settings s;
     ASSERT_TRUE(s.load_documents(xml(L"<Tree>" + schema + L"</Tree>"), ComHolder())) << c.what;
     s[L"N"].set(c.value);
-    PlainSettingNormalizer().normalize(s[L"N"]);
+    liba::PlainSettingNormalizer().normalize(s[L"N"]);
     EXPECT_EQ(s[L"N"].value(), c.settled) << c.what;
   }
 }

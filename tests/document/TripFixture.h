@@ -20,7 +20,7 @@ inline liba::DateTime second(int s) {
 
 class TripFixture {
  public:
-  explicit TripFixture(FixedTripSettings settings = FixedTripSettings(1.0, 0.0, 70.0)) : m_settings(settings) {
+  explicit TripFixture(document::FixedTripSettings settings = document::FixedTripSettings(1.0, 0.0, 70.0)) : m_settings(settings) {
     m_trip = std::make_unique<Statistic>(file(), m_settings);
   }
 
@@ -29,7 +29,7 @@ class TripFixture {
   }
   const montaro::testing::TempDir& dir() const { return m_dir; }
   Statistic& trip() { return *m_trip; }
-  FixedTripSettings& settings() { return m_settings; }
+  document::FixedTripSettings& settings() { return m_settings; }
 
   // Feeds a fix (or a point in another state) stamped with the next second.
   void feed(double height, double speed, GPSState state = POSITION, double latitude = 46.5, double longitude = 9.8) {
@@ -54,7 +54,7 @@ class TripFixture {
 
  private:
   montaro::testing::TempDir m_dir;
-  FixedTripSettings m_settings;
+  document::FixedTripSettings m_settings;
   std::unique_ptr<Statistic> m_trip;
   int m_clock = 0;
 };

@@ -19,6 +19,7 @@
 
 using montaro::testing::FakeSkinHost;
 using montaro::testing::ProgramFolder;
+namespace units = document::units;
 
 namespace {
 

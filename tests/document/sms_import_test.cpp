@@ -84,7 +84,7 @@ class SmsImportTest : public montaro::testing::LogCapture {
   ScopedEnv data{"XDG_DATA_HOME", (dir / "device").string()};
   SMSStore store;
   Labels labels{labels_path()};
-  SmsSenderPolicy policy{{L"+49 170 123-45-67", L"+4930111"}, false};
+  document::SmsSenderPolicy policy{{L"+49 170 123-45-67", L"+4930111"}, false};
 };
 
 TEST_F(SmsImportTest, PositionFromANewSenderAddsALabelAndDeletesOnlyThatMessage) {
@@ -93,7 +93,7 @@ TEST_F(SmsImportTest, PositionFromANewSenderAddsALabelAndDeletesOnlyThatMessage)
   deliver(L"call me", friend_number);
   send_and_deliver(make_position_message(8.5, 47.25), friend_number);
 
-  EXPECT_EQ(import_sms_message(store, labels, policy), SmsImportResult::label_added);
+  EXPECT_EQ(document::import_sms_message(store, labels, policy), document::SmsImportResult::label_added);
   ASSERT_EQ(labels.size(), 1);
   EXPECT_EQ(labels[0].name, friend_number);
   EXPECT_EQ(labels[0].icon, L"default");
@@ -107,7 +107,7 @@ TEST_F(SmsImportTest, PositionFromANewSenderAddsALabelAndDeletesOnlyThatMessage)
   EXPECT_EQ(reloaded[0].name, friend_number);
 
   // Nothing else to import; the other messages stay.
-  EXPECT_EQ(import_sms_message(store, labels, policy), SmsImportResult::nothing);
+  EXPECT_EQ(document::import_sms_message(store, labels, policy), document::SmsImportResult::nothing);
   EXPECT_EQ(store.count(), 3);
 
   // The log names the sender and kind, never the texts of private messages.
@@ -122,8 +122,8 @@ TEST_F(SmsImportTest, ASecondPositionMovesTheSendersLabel) {
   send_and_deliver(make_position_message(8.5, 47.25), friend_number);
   send_and_deliver(make_position_message(-3.75, 40.5), friend_number);
 
-  EXPECT_EQ(import_sms_message(store, labels, policy), SmsImportResult::label_added);
-  EXPECT_EQ(import_sms_message(store, labels, policy), SmsImportResult::label_moved);
+  EXPECT_EQ(document::import_sms_message(store, labels, policy), document::SmsImportResult::label_added);
+  EXPECT_EQ(document::import_sms_message(store, labels, policy), document::SmsImportResult::label_moved);
   ASSERT_EQ(labels.size(), 1);
   EXPECT_DOUBLE_EQ(labels[0].point.longitude, -3.75);
   EXPECT_DOUBLE_EQ(labels[0].point.latitude, 40.5);
@@ -146,10 +146,10 @@ TEST_F(SmsImportTest, LabelsAreImportedOneAtATimeAndAnEqualLabelIsReplaced) {
   send_and_deliver(make_label_message(hut), L"+4930111");
   send_and_deliver(make_label_message(other), L"+4930111");
 
-  EXPECT_EQ(import_sms_message(store, labels, policy), SmsImportResult::label_imported);
+  EXPECT_EQ(document::import_sms_message(store, labels, policy), document::SmsImportResult::label_imported);
   EXPECT_EQ(labels.size(), 1);
   EXPECT_EQ(store.count(), 1);
-  EXPECT_EQ(import_sms_message(store, labels, policy), SmsImportResult::label_imported);
+  EXPECT_EQ(document::import_sms_message(store, labels, policy), document::SmsImportResult::label_imported);
   ASSERT_EQ(labels.size(), 2);
   EXPECT_EQ(labels[1].name, L"Lift");
   EXPECT_EQ(store.count(), 0);
@@ -169,7 +169,7 @@ TEST_F(SmsImportTest, HostileMessagesAreLeftAloneAndHarmNothing) {
   deliver(L"<GPSLabel Lon=\"1\" Lat=\"2\" Name=\"" + std::wstring(20000, L'x') + L"\"/>", friend_number);
   deliver(L"<GPSPosition Lon=\"1e999\" Lat=\"2\"/>", friend_number);
 
-  EXPECT_EQ(import_sms_message(store, labels, policy), SmsImportResult::nothing);
+  EXPECT_EQ(document::import_sms_message(store, labels, policy), document::SmsImportResult::nothing);
   EXPECT_EQ(store.count(), 4);
   ASSERT_EQ(labels.size(), 1);
   EXPECT_EQ(labels[0].point.latitude, 0);
@@ -179,9 +179,38 @@ TEST_F(SmsImportTest, HostileMessagesAreLeftAloneAndHarmNothing) {
   EXPECT_NE(log.find(L"not an accepted sender"), std::wstring::npos);
 }
 
+TEST_F(SmsImportTest, ALabelFromASenderNotOnTheListIsLeftAlone) {
+  Label label;
+  label.name = L"Meeting point";
+  label.icon = L"default";
+  label.point.latitude = 52.5;
+  label.point.longitude = 13.4;
+  send_and_deliver(make_label_message(label), stranger);
+  EXPECT_EQ(document::import_sms_message(store, labels, policy), document::SmsImportResult::nothing);
+  EXPECT_EQ(store.count(), 1) << "left in the inbox";
+  EXPECT_EQ(labels.size(), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "labels" / "labels.lbl"));
+  EXPECT_NE(log_text().find(L"not an accepted sender"), std::wstring::npos);
+  // The same message from a listed sender is taken.
+  send_and_deliver(make_label_message(label), friend_number);
+  EXPECT_EQ(document::import_sms_message(store, labels, policy), document::SmsImportResult::label_imported);
+  ASSERT_EQ(labels.size(), 1);
+  EXPECT_EQ(labels[0].name, L"Meeting point");
+  EXPECT_EQ(inbox_texts(), std::vector<std::wstring>{make_label_message(label)}) << "the stranger's stays";
+}
+
+TEST_F(SmsImportTest, LabelsWithAPathForAnIconOrAnInvisibleNameAreLeftAlone) {
+  deliver(L"<GPSLabel Lon=\"1\" Lat=\"2\" Name=\"x\" Icon=\"../../../../etc/passwd\"/>", friend_number);
+  deliver(L"<GPSLabel Lon=\"1\" Lat=\"2\" Name=\"x\" Icon=\"/etc/shadow\"/>", friend_number);
+  deliver(L"<GPSLabel Lon=\"1\" Lat=\"2\" Name=\"&#x200B;&#xFEFF;&#x7F;\"/>", friend_number);
+  EXPECT_EQ(document::import_sms_message(store, labels, policy), document::SmsImportResult::nothing);
+  EXPECT_EQ(store.count(), 3);
+  EXPECT_EQ(labels.size(), 0);
+}
+
 TEST_F(SmsImportTest, AcceptAllTakesEverySender) {
   deliver(make_position_message(1, 2), stranger);
-  EXPECT_EQ(import_sms_message(store, labels, SmsSenderPolicy({}, true)), SmsImportResult::label_added);
+  EXPECT_EQ(document::import_sms_message(store, labels, document::SmsSenderPolicy({}, true)), document::SmsImportResult::label_added);
   ASSERT_EQ(labels.size(), 1);
   EXPECT_EQ(labels[0].name, stranger);
 }
@@ -190,11 +219,11 @@ TEST_F(SmsImportTest, AFailedSaveKeepsTheMessageForTheNextImport) {
   // The labels file cannot be written while its folder is missing.
   std::filesystem::remove_all(dir / "labels");
   send_and_deliver(make_position_message(8.5, 47.25), friend_number);
-  EXPECT_EQ(import_sms_message(store, labels, policy), SmsImportResult::save_failed);
+  EXPECT_EQ(document::import_sms_message(store, labels, policy), document::SmsImportResult::save_failed);
   EXPECT_EQ(store.count(), 1);
 
   std::filesystem::create_directories(dir / "labels");
-  EXPECT_EQ(import_sms_message(store, labels, policy), SmsImportResult::label_moved);
+  EXPECT_EQ(document::import_sms_message(store, labels, policy), document::SmsImportResult::label_moved);
   EXPECT_EQ(store.count(), 0);
   ASSERT_EQ(labels.size(), 1);
   EXPECT_EQ(Labels(labels_path()).size(), 1);
@@ -208,14 +237,14 @@ TEST_F(SmsImportTest, AnUnreadableMessageIsSkipped) {
   ASSERT_EQ(ids.size(), 1u);
   // A message file that is not one (no header end), placed before the good one.
   std::ofstream(inbox->path() / ("0" + ids[0]), std::ios::binary) << "From: +491701234567";
-  EXPECT_EQ(import_sms_message(store, labels, policy), SmsImportResult::label_added);
+  EXPECT_EQ(document::import_sms_message(store, labels, policy), document::SmsImportResult::label_added);
   EXPECT_EQ(store.count(), 1);
 }
 
 TEST(SmsSenderPolicy, AddressesComeFromTheSettingsList) {
-  const SmsSenderPolicy none;
+  const document::SmsSenderPolicy none;
   EXPECT_FALSE(none.accepts(friend_number));
-  const SmsSenderPolicy policy({L"+49 (170) 123.45.67", L"", L"Car"}, false);
+  const document::SmsSenderPolicy policy({L"+49 (170) 123.45.67", L"", L"Car"}, false);
   struct Case {
     const wchar_t* sender;
     bool accepted;

@@ -73,7 +73,7 @@ class StatisticClimb : public ::testing::TestWithParam<Climb> {};
 
 TEST_P(StatisticClimb, EveryValueAsWorkedByHand) {
   const Climb c = GetParam();
-  TripFixture f(FixedTripSettings(1.0, c.min_angle, 70.0));
+  TripFixture f(document::FixedTripSettings(1.0, c.min_angle, 70.0));
   f.trip().resume();
   for (int i = 0; i < 12; ++i) f.feed(100 + c.dir * 2 * i, 5);
 
@@ -206,7 +206,7 @@ TEST(StatisticValues, FeedingWithTheDriverUsesItsState) {
 }
 
 TEST(StatisticValues, FirstFixSetsExtremesAndSpeedAtTheMinimumCounts) {
-  TripFixture f(FixedTripSettings(1.0, 0.0, 70.0));
+  TripFixture f(document::FixedTripSettings(1.0, 0.0, 70.0));
   f.trip().resume();
   f.feed(-5, 0);  // standing, below sea level
   EXPECT_EQ(f.number(L"ValueTopSpeed"), 0);
@@ -225,7 +225,7 @@ TEST(StatisticValues, FirstFixSetsExtremesAndSpeedAtTheMinimumCounts) {
 }
 
 TEST(StatisticValues, AnHourOfRunningAtSeventyKilograms) {
-  TripFixture f(FixedTripSettings(1.0, 0.0, 70.0));
+  TripFixture f(document::FixedTripSettings(1.0, 0.0, 70.0));
   f.trip().resume();
   for (int i = 0; i < 3600; ++i) f.feed(100, 3);
   EXPECT_NEAR(f.number(L"ValueCaloriesRunning"), 560.0, 1e-9);
@@ -235,7 +235,7 @@ TEST(StatisticValues, AnHourOfRunningAtSeventyKilograms) {
 TEST(StatisticValues, NumbersStayFinite) {
   // A negative minimum angle would make the unset start of every segment count as inside, and the
   // first segment point measure from the default point at 0 N 0 E: it is taken as 0.
-  TripFixture f(FixedTripSettings(-1.0, -0.2, std::nan("")));
+  TripFixture f(document::FixedTripSettings(-1.0, -0.2, std::nan("")));
   f.trip().resume();
   const double nan = std::nan("");
   f.feed(100, nan);
@@ -259,7 +259,7 @@ class StatisticGenerated : public ::testing::TestWithParam<Generated> {};
 
 TEST_P(StatisticGenerated, AgreesWithTheReference) {
   const Generated g = GetParam();
-  TripFixture f(FixedTripSettings(1.0, g.min_angle, 70.0));
+  TripFixture f(document::FixedTripSettings(1.0, g.min_angle, 70.0));
   f.trip().resume();
   reference::Trip ref(1.0, g.min_angle, 70.0);
 

@@ -43,8 +43,8 @@ class TripFindersTest : public ::testing::Test {
   ScopedEnv documents{"XDG_DOCUMENTS_DIR", docs.string()};
   ScopedEnv module{"MONTARO_MODULE_PATH", (app / "montaro").string()};
   ScopedEnv cards{"MONTARO_STORAGE_CARDS", card_a.string() + ":" + card_b.string()};
-  FixedTripSettings settings;
-  Statistics trips;
+  document::FixedTripSettings settings;
+  document::Statistics trips;
 };
 
 TEST_F(TripFindersTest, TripsAreFoundInTheFoldersInOrderEachOnce) {
@@ -60,7 +60,7 @@ TEST_F(TripFindersTest, TripsAreFoundInTheFoldersInOrderEachOnce) {
   touch(card_b / "My Montaro" / "b_card.stat");
   touch(card_b / "Other" / "not_found.stat");
 
-  find_trips(trips, settings);
+  document::find_trips(trips, settings);
   const std::vector<std::wstring> expected = {
       wide(docs / "My Montaro" / "a.stat"),
       wide(docs / "My Montaro" / "b.stat"),
@@ -74,7 +74,7 @@ TEST_F(TripFindersTest, TripsAreFoundInTheFoldersInOrderEachOnce) {
   // A rescan loads nothing twice; a file that appeared meanwhile comes last.
   const Statistic* first = trips[0].get();
   touch(docs / "My Montaro" / "0_new.stat");
-  find_trips(trips, settings);
+  document::find_trips(trips, settings);
   ASSERT_EQ(trips.size(), expected.size() + 1);
   EXPECT_EQ(trips[0].get(), first);
   EXPECT_EQ(trips.back()->file_name(), wide(docs / "My Montaro" / "0_new.stat"));
@@ -83,13 +83,13 @@ TEST_F(TripFindersTest, TripsAreFoundInTheFoldersInOrderEachOnce) {
 TEST_F(TripFindersTest, ASecondStartReloadsTheTripsTheFirstSaved) {
   fs::create_directories(card_a / "My Montaro");
   {
-    Statistics first_run;
+    document::Statistics first_run;
     first_run.push_back(std::make_unique<Statistic>(wide(docs / "My Montaro" / "day1.stat"), settings));
     first_run.push_back(std::make_unique<Statistic>(wide(card_a / "My Montaro" / "day2.stat"), settings));
     first_run[0]->resume();
     for (auto& trip : first_run) ASSERT_TRUE(trip->save());
   }
-  find_trips(trips, settings);
+  document::find_trips(trips, settings);
   ASSERT_EQ(names(), (std::vector<std::wstring>{wide(docs / "My Montaro" / "day1.stat"),
                                                  wide(card_a / "My Montaro" / "day2.stat")}));
   EXPECT_FALSE(trips[0]->is_paused());
@@ -100,7 +100,7 @@ TEST_F(TripFindersTest, LetterCaseTellsFilesApartAndAFoundFileKeepsItsName) {
   touch(docs / "My Montaro" / "Trip.stat");
   touch(docs / "My Montaro" / "trip.stat");
   touch(docs / "My Montaro" / "UPPER.STAT");
-  find_trips(trips, settings);
+  document::find_trips(trips, settings);
   EXPECT_EQ(names(), (std::vector<std::wstring>{wide(docs / "My Montaro" / "Trip.stat"),
                                                  wide(docs / "My Montaro" / "UPPER.STAT"),
                                                  wide(docs / "My Montaro" / "trip.stat")}));
@@ -114,7 +114,7 @@ TEST_F(TripFindersTest, OneFileReachedThroughOtherWrittenFormsIsLoadedOnce) {
   // The card's trips folder reached again through a link to the card.
   fs::create_symlink(card_a, dir / "media" / "LINK");
   ScopedEnv more_cards{"MONTARO_STORAGE_CARDS", card_a.string() + ":" + (dir / "media" / "LINK").string()};
-  find_trips(trips, settings);
+  document::find_trips(trips, settings);
   EXPECT_EQ(trips.size(), 2u);
 }
 
@@ -127,10 +127,10 @@ TEST_F(TripFindersTest, ALinkOutOfItsTripsFolderIsNotLoaded) {
   fs::create_directories(card_b / "My Montaro");
   fs::create_symlink(card_a / "My Montaro" / "real.stat", card_b / "My Montaro" / "foreign.stat");
 
-  find_trips(trips, settings);
+  document::find_trips(trips, settings);
   // The link inside the folder is the trip it leads to, loaded once under its own name.
   EXPECT_EQ(names(), (std::vector<std::wstring>{wide(card_a / "My Montaro" / "real.stat")}));
-  for (auto& trip : trips) trip->save();
+  for (auto& trip : trips) EXPECT_TRUE(trip->save());
   trips.clear();
   std::ifstream in(secret, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "private");
@@ -145,13 +145,13 @@ TEST_F(TripFindersTest, ALinkOutOfItsTripsFolderIsNotLoaded) {
 TEST_F(TripFindersTest, ShutDownWritesOnlyChangedOrVanishedTrips) {
   const fs::path folder = docs / "My Montaro";
   {
-    Statistics first_run;
+    document::Statistics first_run;
     for (const char* name : {"kept.stat", "fed.stat", "resumed.stat", "gone.stat"}) {
       first_run.push_back(std::make_unique<Statistic>(wide(folder / name), settings));
     }
     for (auto& trip : first_run) ASSERT_TRUE(trip->save());
   }
-  find_trips(trips, settings);
+  document::find_trips(trips, settings);
   ASSERT_EQ(trips.size(), 4u);
   for (auto& trip : trips) EXPECT_FALSE(trip->is_modified()) << trip->file_name();
   // Marks that a save would overwrite.
@@ -166,7 +166,7 @@ TEST_F(TripFindersTest, ShutDownWritesOnlyChangedOrVanishedTrips) {
   resumed->resume();
   fs::remove(folder / "gone.stat");
 
-  save_changed_trips(trips);
+  EXPECT_TRUE(document::save_changed_trips(trips));
   const auto marked = [&](const char* name) {
     std::ifstream in(folder / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {}).find("mark") != std::string::npos;
@@ -179,10 +179,10 @@ TEST_F(TripFindersTest, ShutDownWritesOnlyChangedOrVanishedTrips) {
 }
 
 TEST(TripPaths, NormalisedFormsCompareExactly) {
-  EXPECT_EQ(normalise_trip_path(L"/no/such/dir/../x.stat"), L"/no/such/x.stat");
-  EXPECT_EQ(normalise_trip_path(L"\\no\\such\\x.stat\\"), L"/no/such/x.stat");
-  EXPECT_NE(normalise_trip_path(L"/no/such/X.stat"), normalise_trip_path(L"/no/such/x.stat"));
-  EXPECT_EQ(normalise_trip_path(L""), L"");
+  EXPECT_EQ(document::normalise_trip_path(L"/no/such/dir/../x.stat"), L"/no/such/x.stat");
+  EXPECT_EQ(document::normalise_trip_path(L"\\no\\such\\x.stat\\"), L"/no/such/x.stat");
+  EXPECT_NE(document::normalise_trip_path(L"/no/such/X.stat"), document::normalise_trip_path(L"/no/such/x.stat"));
+  EXPECT_EQ(document::normalise_trip_path(L""), L"");
 }
 
 }  // namespace

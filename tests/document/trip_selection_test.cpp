@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 class TestDocument : public liba::Document<TestDocument, Hint> {
  public:
   void update(const Hint& hint) { notify_views(hint); }
-  Statistics trips;
-  TripSelection selection{trips, [this](const Hint& hint) { update(hint); }};
+  document::Statistics trips;
+  document::TripSelection selection{trips, [this](const Hint& hint) { update(hint); }};
 };
 
 using RecordingView = montaro::testing::RecordingView<TestDocument>;
@@ -58,11 +58,11 @@ class TripSelectionTest : public ::testing::Test {
     return out;
   }
   std::pair<int, int> window() const { return {sel().window_first(), sel().window_last()}; }
-  const TripSelection& sel() const { return doc.selection; }
-  TripSelection& sel() { return doc.selection; }
+  const document::TripSelection& sel() const { return doc.selection; }
+  document::TripSelection& sel() { return doc.selection; }
 
   montaro::testing::TempDir dir;
-  FixedTripSettings settings;
+  document::FixedTripSettings settings;
   TestDocument doc;
   std::vector<std::string> log;
   RecordingView a{"a", log};

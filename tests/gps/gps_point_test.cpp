@@ -52,10 +52,10 @@ TEST(GPSPoint, DistanceIsTheChordThroughTheEarth) {
   // One degree of longitude on the equator: the chord 2 R sin(0.5 degree), not the arc.
   const double chord = 2 * 6378245.0 * std::sin(0.5 * 0.017453292519943295);
   EXPECT_NEAR(GPSPoint::distance(point(0, 10, 0), point(0, 11, 0)), chord, 1e-6);
-  EXPECT_DOUBLE_EQ(earth_radius(0), 6378245.0);
-  EXPECT_DOUBLE_EQ(earth_radius(90), 6356863.0);
-  EXPECT_DOUBLE_EQ(earth_radius(-90), 6356863.0);
-  EXPECT_LT(earth_radius(60), earth_radius(30));
+  EXPECT_DOUBLE_EQ(gps::earth_radius(0), 6378245.0);
+  EXPECT_DOUBLE_EQ(gps::earth_radius(90), 6356863.0);
+  EXPECT_DOUBLE_EQ(gps::earth_radius(-90), 6356863.0);
+  EXPECT_LT(gps::earth_radius(60), gps::earth_radius(30));
   EXPECT_NEAR(point(90, 0, 0).z(), 6356863.0, 1e-6);
 }
 

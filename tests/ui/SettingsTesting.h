@@ -61,7 +61,7 @@ inline const char* const settings_skin = R"(
 // A settings tree of the schema text with the values text (either may be empty), normalised by
 // `normalizer`.
 inline std::unique_ptr<Settings> settings_of(const std::wstring& schema, const std::wstring& values,
-                                             std::unique_ptr<SettingNormalizer> normalizer = nullptr) {
+                                             std::unique_ptr<liba::SettingNormalizer> normalizer = nullptr) {
   auto settings = std::make_unique<Settings>(std::move(normalizer));
   const bool loaded = settings->load_documents(liba::xml_load_string(schema),
                                                values.empty() ? liba::ComHolder() : liba::xml_load_string(values));

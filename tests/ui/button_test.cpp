@@ -13,6 +13,8 @@ namespace montaro::testing {
 namespace {
 
 using skinner::ControlButton;
+using skinner::HAlignment;
+using skinner::VAlignment;
 
 class PocketButtonsTest : public ButtonsFormTest {
  protected:
@@ -24,16 +26,17 @@ TEST_F(PocketButtonsTest, SkinValuesAreReadWithTheirDefaults) {
   struct Case {
     const wchar_t* name;
     Point border_min, border_max;
-    int halign, valign;
+    skinner::HAlignment halign;
+    skinner::VAlignment valign;
     skinner::ButtonAction action;
   };
   const Case cases[] = {
       // No "BorderMax": the insets of "BorderMin" on all four sides.
-      {L"btnOk", {4, 2}, {4, 2}, 1, 1, skinner::BUTTON_OK},
-      {L"btnPlain", {4, 2}, {4, 2}, 0, 2, skinner::NOTHING},
+      {L"btnOk", {4, 2}, {4, 2}, HAlignment::CENTER, VAlignment::VCENTER, skinner::BUTTON_OK},
+      {L"btnPlain", {4, 2}, {4, 2}, HAlignment::LEFT, VAlignment::BOTTOM, skinner::NOTHING},
       // A word in the wrong case is not in the table: the action stays as it was.
-      {L"btnLower", {10, 4}, {2, 1}, 1, 1, skinner::NOTHING},
-      {L"btnEdge", {4, 2}, {4, 2}, 1, 1, skinner::BORDER_LEFT},
+      {L"btnLower", {10, 4}, {2, 1}, HAlignment::CENTER, VAlignment::VCENTER, skinner::NOTHING},
+      {L"btnEdge", {4, 2}, {4, 2}, HAlignment::CENTER, VAlignment::VCENTER, skinner::BORDER_LEFT},
   };
   for (const Case& c : cases) {
     const ControlButton& b = button(c.name);

@@ -39,6 +39,25 @@ TEST(Canvas, OwnClipNarrowsButNeverWidensThePaintedRectangle) {
   EXPECT_EQ(rows_of(form, kLegend), (std::vector<std::string>{"......", ".gggg.", ".gggg.", "......"}));
 }
 
+TEST(Canvas, ClipScopesIntersectWithTheClipInForceAndRestoreIt) {
+  platform::gfx::Surface form(6, 4);
+  CanvasImpl impl(form, Point{1, 0}, Point{5, 4});
+  Canvas canvas(impl);
+  {
+    const ClipScope outer(canvas, Point{0, 0}, Point{4, 3});  // cut by the painted rectangle's left edge
+    {
+      // Reaches past the outer scope on the right and at the bottom: only the overlap is drawn.
+      const ClipScope inner(canvas, Point{2, 1}, Point{4, 3});
+      canvas.fill_rect(Point{0, 0}, Point{6, 4}, kRed);
+    }
+    EXPECT_EQ(rows_of(form, kLegend), (std::vector<std::string>{"......", "..rr..", "..rr..", "......"}));
+    canvas.fill_rect(Point{0, 0}, Point{6, 4}, kGreen);  // the outer clip again
+    EXPECT_EQ(rows_of(form, kLegend), (std::vector<std::string>{".ggg..", ".ggg..", ".ggg..", "......"}));
+  }
+  canvas.fill_rect(Point{0, 3}, Point{6, 1}, kRed);  // the painted rectangle again, not the whole form
+  EXPECT_EQ(rows_of(form, kLegend), (std::vector<std::string>{".ggg..", ".ggg..", ".ggg..", ".rrrrr"}));
+}
+
 TEST(Canvas, LinesExcludeTheEndPointAndUseOnlyColourBytes) {
   platform::gfx::Surface form(5, 3);
   CanvasImpl impl(form, Point{0, 0}, Point{5, 3});

@@ -85,8 +85,10 @@ TEST(FontRef, EmptyAndFailedFonts) {
   EXPECT_EQ(empty.text_extent(L"abc"), (Point{0, 0}));
   platform::gfx::Surface s(40, 20, 0x00FFFFFF);
   CanvasImpl impl(s, Point{0, 0}, Point{40, 20});
-  empty.draw_text(Canvas(impl), Color{}, L"abc", Point{0, 0}, Point{40, 20}, 0, 0);
-  empty.draw_text_ellipsis(Canvas(impl), Color{}, L"abc", Point{0, 0}, Point{40, 20}, 0, 0);
+  empty.draw_text(Canvas(impl), Color{}, L"abc", Point{0, 0}, Point{40, 20}, HAlignment::LEFT,
+                  VAlignment::TOP);
+  empty.draw_text_ellipsis(Canvas(impl), Color{}, L"abc", Point{0, 0}, Point{40, 20}, HAlignment::LEFT,
+                           VAlignment::TOP);
   EXPECT_TRUE(ink(s, 0x00FFFFFF).empty());
 
   // A text that does not parse: no font, nothing logged, and text in the system font.
@@ -97,7 +99,7 @@ TEST(FontRef, EmptyAndFailedFonts) {
   EXPECT_EQ(broken.text_extent(L"").y, platform::font::default_cell_height);
   EXPECT_GT(broken.text_extent(L"abc").x, 0);
   EXPECT_TRUE(log.lines.empty());
-  broken.draw_text(Canvas(impl), Color{}, L"abc", Point{0, 0}, Point{40, 20}, 0, 0);
+  broken.draw_text(Canvas(impl), Color{}, L"abc", Point{0, 0}, Point{40, 20}, HAlignment::LEFT, VAlignment::TOP);
   EXPECT_FALSE(ink(s, 0x00FFFFFF).empty());
 
   // A font the platform refuses is logged, once for its cache entry.
@@ -156,13 +158,14 @@ TEST(Ellipsis, DrawnTextStaysInsideAndExactWidthIsCut) {
   auto draw = [&](int width) {
     platform::gfx::Surface s(200, 30, 0x00FFFFFF);
     CanvasImpl impl(s, Point{0, 0}, Point{200, 30});
-    f.draw_text_ellipsis(Canvas(impl), Color{0, 0, 0, 0}, text, Point{10, 5}, Point{width, 20}, 0, 0);
+    f.draw_text_ellipsis(Canvas(impl), Color{0, 0, 0, 0}, text, Point{10, 5}, Point{width, 20}, HAlignment::LEFT,
+                         VAlignment::TOP);
     return ink(s, 0x00FFFFFF);
   };
   auto plain = [&](const std::wstring& t) {
     platform::gfx::Surface s(200, 30, 0x00FFFFFF);
     CanvasImpl impl(s, Point{0, 0}, Point{200, 30});
-    f.draw_text(Canvas(impl), Color{0, 0, 0, 0}, t, Point{10, 5}, Point{190, 20}, 0, 0);
+    f.draw_text(Canvas(impl), Color{0, 0, 0, 0}, t, Point{10, 5}, Point{190, 20}, HAlignment::LEFT, VAlignment::TOP);
     return ink(s, 0x00FFFFFF);
   };
   EXPECT_EQ(draw(w + 1), plain(text));  // narrower than the rectangle: drawn whole

@@ -76,15 +76,15 @@ TEST_F(FrameTest, SkinValuesAndTheirDefaults) {
   const ControlFrame& t = frame(L"text");
   EXPECT_EQ(t.border_min(), (Point{3, 2}));
   EXPECT_EQ(t.border_max(), (Point{3, 2}));  // BorderMin's
-  EXPECT_EQ(t.horizontal_alignment(), 2);
-  EXPECT_EQ(t.vertical_alignment(), 0);
+  EXPECT_EQ(t.horizontal_alignment(), skinner::HAlignment::RIGHT);
+  EXPECT_EQ(t.vertical_alignment(), skinner::VAlignment::TOP);
   EXPECT_EQ(t.colour(), (skinner::Color{10, 20, 30, 255}));
   EXPECT_EQ(t.text(), L"Hello");
   EXPECT_TRUE(t.wrap());
   EXPECT_FALSE(t.want_focus());
   const ControlFrame& p = frame(L"plain");
-  EXPECT_EQ(p.horizontal_alignment(), 1);  // "Right" is not a name: CENTER stays
-  EXPECT_EQ(p.vertical_alignment(), 1);
+  EXPECT_EQ(p.horizontal_alignment(), skinner::HAlignment::CENTER);  // "Right" is not a name: CENTER stays
+  EXPECT_EQ(p.vertical_alignment(), skinner::VAlignment::VCENTER);
   EXPECT_TRUE(p.font().empty());
   EXPECT_EQ(p.font().text_extent(L"Text"), (Point{0, 0}));
   EXPECT_EQ(p.lines(), (std::vector<std::wstring>{L""}));

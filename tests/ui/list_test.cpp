@@ -4,7 +4,7 @@
 #include "ui/widgets/List.h"
 
 #include "tests/ui/FormTesting.h"
-#include "ui/widgets/Button.h"
+#include "ui/widgets/Look.h"
 
 namespace montaro::testing {
 namespace {

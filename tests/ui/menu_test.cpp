@@ -292,10 +292,12 @@ TEST_F(PopupMenuTest, MenusOpenAtThePointByTheirAlignmentAndStayOnTheScreen) {
   const gfx::Point origin = pw::client_to_screen(form->window(), gfx::Point{0, 0});
   struct Case {
     Point at;
-    int h, v;
+    skinner::HAlignment h;
+    skinner::VAlignment v;
     bool right_at_point, bottom_at_point;
   };
-  const Case cases[] = {{{20, 30}, 0, 0, false, false}, {{200, 150}, 2, 2, true, true}};
+  const Case cases[] = {{{20, 30}, skinner::HAlignment::LEFT, skinner::VAlignment::TOP, false, false},
+                        {{200, 150}, skinner::HAlignment::RIGHT, skinner::VAlignment::BOTTOM, true, true}};
   for (const Case& c : cases) {
     driver.dismiss_menu();
     (void)skinner::show_popup_menu(*form, sample_menu(nullptr), c.at, c.h, c.v, nullptr);

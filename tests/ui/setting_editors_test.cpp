@@ -325,7 +325,8 @@ class ValuePaintTest : public SettingEditorsTest {
   }
   auto text(const std::wstring& t) {
     return [t](const skinner::Look& look, skinner::Canvas& canvas) {
-      look.font.draw_text(canvas, look.colour, t, Point{0, 0}, Point{120, 20}, 0, 1);
+      look.font.draw_text(canvas, look.colour, t, Point{0, 0}, Point{120, 20}, skinner::HAlignment::LEFT,
+                          skinner::VAlignment::VCENTER);
     };
   }
   auto picture(const wchar_t* key) {

@@ -85,7 +85,8 @@ TEST_F(SkinComboTest, ACellShowsTheNameWithinTheBordersWithoutIndent) {
     const platform::gfx::Surface cell = painted([&](skinner::Canvas& c) { box->paint_item(1, c, at, size, selected, false); });
     const platform::gfx::Surface expected = painted([&](skinner::Canvas& c) {
       look.picture.draw(c, at, size);
-      look.font.draw_text(c, look.colour, L"Beta", Point{4, 23}, Point{90, 12}, 0, 1);
+      look.font.draw_text(c, look.colour, L"Beta", Point{4, 23}, Point{90, 12}, skinner::HAlignment::LEFT,
+                          skinner::VAlignment::VCENTER);
     });
     EXPECT_NE(surface_difference(cell, blank), "") << "nothing drawn";
     EXPECT_EQ(surface_difference(cell, expected), "") << selected;

@@ -124,7 +124,7 @@ class WidgetTest : public FormTest {
 TEST_F(WidgetTest, LcdMeasuresAndDrawsItsGlyphsSideBySideSkippingTheOnesItLacks) {
   skinner::ControlLCD lcd(*form, L"lcd", Control::from_skin);
   lcd.load();
-  EXPECT_EQ(lcd.horizontal_alignment(), 1);
+  EXPECT_EQ(lcd.horizontal_alignment(), skinner::HAlignment::CENTER);
   EXPECT_EQ(lcd.text_width(), 4 + 5 + 2 + 5 + 4);
   EXPECT_EQ(lcd.text_height(), 6);
   lcd.set_bounds(Point{10, 10}, Point{25, 8});

@@ -21,7 +21,8 @@ class SampleNode : public skinner::TreeNode {
              bool highlighted) override {
     const skinner::Look& look = m_tree->item_look(selected, highlighted);
     look.picture.draw(canvas, position, size);
-    look.font.draw_text(canvas, look.colour, m_label, position, size, 0, 1);
+    look.font.draw_text(canvas, look.colour, m_label, position, size, skinner::HAlignment::LEFT,
+                        skinner::VAlignment::VCENTER);
   }
 
  private:

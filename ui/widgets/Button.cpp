@@ -9,20 +9,6 @@
 
 namespace skinner {
 
-const NameEntry halignment_names[] = {
-    {0, "LEFT", nullptr},
-    {1, "CENTER", nullptr},
-    {2, "RIGHT", nullptr},
-    {0, nullptr, nullptr},
-};
-
-const NameEntry valignment_names[] = {
-    {0, "TOP", nullptr},
-    {1, "VCENTER", nullptr},
-    {2, "BOTTOM", nullptr},
-    {0, nullptr, nullptr},
-};
-
 const NameEntry button_action_names[] = {
     {NOTHING, "NOTHING", nullptr},
     {CAPTION, "CAPTION", nullptr},
@@ -42,27 +28,6 @@ const NameEntry button_action_names[] = {
     {BUTTON_CANCEL, "BUTTON_CANCEL", nullptr},
     {0, nullptr, nullptr},
 };
-
-Look::Look(const Control& control, std::wstring_view key, const Look* fallback) : font(1.0) {
-  const Properties& props = control.get_properties();
-  const std::wstring& owner = control.owner().name();
-  if (const auto text = props.find_image_text(control.kind_path(), control.name(), owner, key)) {
-    picture = control.get_image(key, L"");
-  } else if (fallback) {
-    picture = fallback->picture;
-  }
-  if (props.find_font_text(control.kind_path(), control.name(), owner, key))
-    font = control.get_font(key, L"");
-  else if (fallback)
-    font = fallback->font;
-  colour = control.get_color(key, fallback ? fallback->colour : Color{});
-}
-
-ButtonLooks::ButtonLooks(const Control& control, const std::wstring& prefix)
-    : normal(control, prefix + L"Normal", nullptr),
-      pressed(control, prefix + L"Pressed", &normal),
-      highlighted(control, prefix + L"Highlighted", &normal),
-      disabled(control, prefix + L"Disabled", &normal) {}
 
 ControlButton::ControlButton(Container& owner, const std::wstring& name, Kind kind)
     : Control(owner, name, kind), m_impl(std::make_unique<ControlButtonImpl>(*this, true, true)) {}
@@ -125,9 +90,11 @@ void ControlButton::on_pointer_up(Point p, bool double_click) {
   const bool by_pointer = m_pressed_by_pointer;
   const bool by_key = m_pressed_by_key;
   m_pressed_by_pointer = false;
-  if (by_pointer && !by_key && hit_test(p) && is_enabled()) click(ClickInfo{double_click, p});
+  const bool clicks = by_pointer && !by_key && hit_test(p) && is_enabled();
+  // The release look first: the click's handler may destroy the button.
   if (m_impl) m_impl->on_pointer_up(p, double_click);
   invalidate();
+  if (clicks) click(ClickInfo{double_click, p});
 }
 
 bool ControlButton::on_key_down(KeyCode key) {
@@ -141,8 +108,8 @@ bool ControlButton::on_key_up(KeyCode key) {
   if (key != key::enter) return false;
   const bool by_key = m_pressed_by_key;
   m_pressed_by_key = false;
-  if (by_key && !m_pressed_by_pointer) click_at_centre();
   invalidate();
+  if (by_key && !m_pressed_by_pointer) click_at_centre();  // last: its handler may destroy the button
   return true;
 }
 
@@ -154,10 +121,8 @@ void ControlButton::load() {
   m_border_max = get_point(L"BorderMax", m_border_min);
   load_looks();
   m_text = get_string(L"Text", m_text);
-  m_halign = 1;
-  m_valign = 1;
-  if (const auto h = find_name(halignment_names, get_string(L"HAlignment", L""))) m_halign = static_cast<int>(*h);
-  if (const auto v = find_name(valignment_names, get_string(L"VAlignment", L""))) m_valign = static_cast<int>(*v);
+  m_halign = read_horizontal_alignment(*this, HAlignment::CENTER);
+  m_valign = read_vertical_alignment(*this, VAlignment::VCENTER);
   if (const auto a = find_name(button_action_names, get_string(L"Action", L"")))
     m_action = static_cast<ButtonAction>(*a);
   m_impl.reset();

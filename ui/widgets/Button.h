@@ -15,37 +15,11 @@
 #include <optional>
 #include <string>
 
-#include "ui/Color.h"
 #include "ui/Control.h"
-#include "ui/Font.h"
 #include "ui/NameTable.h"
-#include "ui/SkinImage.h"
+#include "ui/widgets/Look.h"
 
 namespace skinner {
-
-// One visual state of a widget.
-struct Look {
-  Look() : font(1.0) {}
-  // Picture, font and colour of one skin key of the control; each missing one is the default's,
-  // or without a default an empty picture, an empty font of scale 1.0 and black. A picture that
-  // fails to load is reported to the form.
-  Look(const Control& control, std::wstring_view key, const Look* fallback);
-
-  ImageRef picture;
-  FontRef font;
-  Color colour;
-};
-
-struct ButtonLooks {
-  ButtonLooks() = default;
-  // Normal, then Pressed, Highlighted and Disabled with Normal as their default, under the prefix.
-  ButtonLooks(const Control& control, const std::wstring& prefix);
-
-  Look normal;
-  Look pressed;
-  Look highlighted;
-  Look disabled;
-};
 
 enum ButtonAction : std::int32_t {
   NOTHING = 0,
@@ -66,8 +40,6 @@ enum ButtonAction : std::int32_t {
   BUTTON_CANCEL = 15,
 };
 
-extern const NameEntry halignment_names[];
-extern const NameEntry valignment_names[];
 extern const NameEntry button_action_names[];
 
 class ControlButton;
@@ -130,8 +102,8 @@ class ControlButton : public Control {
   const std::wstring& text() const { return m_text; }
   ButtonAction action() const { return m_action; }
   ControlButtonImpl* behaviour() const { return m_impl.get(); }
-  int horizontal_alignment() const { return m_halign; }
-  int vertical_alignment() const { return m_valign; }
+  HAlignment horizontal_alignment() const { return m_halign; }
+  VAlignment vertical_alignment() const { return m_valign; }
   Point border_min() const { return m_border_min; }
   Point border_max() const { return m_border_max; }
   bool pressed_by_pointer() const { return m_pressed_by_pointer; }
@@ -149,8 +121,8 @@ class ControlButton : public Control {
   Point m_border_min;
   Point m_border_max;
   ButtonAction m_action = NOTHING;
-  int m_halign = 1;
-  int m_valign = 1;
+  HAlignment m_halign = HAlignment::CENTER;
+  VAlignment m_valign = VAlignment::VCENTER;
   bool m_pressed_by_pointer = false;
   bool m_pressed_by_key = false;
   std::wstring m_text;

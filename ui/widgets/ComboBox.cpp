@@ -82,7 +82,8 @@ void paint_combo_item(const List* list, const Look& look, const std::wstring* te
   const Point border_max = list->cell_border_max();
   const std::int32_t indent = indented ? list->indent() : 0;
   look.font.draw_text(canvas, look.colour, *text, Point{position.x + border_min.x + indent, position.y + border_min.y},
-                      Point{size.x - border_min.x - border_max.x - indent, size.y - border_min.y - border_max.y}, 0, 1);
+                      Point{size.x - border_min.x - border_max.x - indent, size.y - border_min.y - border_max.y},
+                      HAlignment::LEFT, VAlignment::VCENTER);
 }
 
 void ControlComboBoxStringReadonly::paint_item(std::int32_t index, Canvas& canvas, Point position, Point size,

@@ -28,7 +28,7 @@
 #include "ui/Control.h"
 #include "ui/Font.h"
 #include "ui/SkinImage.h"
-#include "ui/widgets/Button.h"
+#include "ui/widgets/Look.h"
 
 namespace skinner {
 

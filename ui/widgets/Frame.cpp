@@ -6,7 +6,7 @@
 
 #include "ui/Container.h"
 #include "ui/Properties.h"
-#include "ui/widgets/Button.h"
+#include "ui/widgets/Look.h"
 
 namespace skinner {
 namespace {
@@ -93,10 +93,8 @@ void ControlFrame::load() {
   Control::load();
   m_border_min = get_point(L"BorderMin", Point{});
   m_border_max = get_point(L"BorderMax", m_border_min);
-  m_halign = 1;
-  m_valign = 1;
-  if (const auto h = find_name(halignment_names, get_string(L"HAlignment", L""))) m_halign = static_cast<int>(*h);
-  if (const auto v = find_name(valignment_names, get_string(L"VAlignment", L""))) m_valign = static_cast<int>(*v);
+  m_halign = read_horizontal_alignment(*this, HAlignment::CENTER);
+  m_valign = read_vertical_alignment(*this, VAlignment::VCENTER);
   if (get_properties().find_image_text(kind_path(), name(), owner().name(), L"Normal"))
     m_picture = get_image(L"Normal", L"");
   // Without a font in the skin the frame's font stays empty: its text measures (0, 0).
@@ -172,9 +170,9 @@ void ControlFrame::paint(Canvas& canvas, Point area_position, Point area_size) {
   const Point at = position();
   const Point s = size();
   Point current;
-  if (m_valign == 0) {
+  if (m_valign == VAlignment::TOP) {
     current = Point{at.x + m_border_min.x, at.y + m_border_min.y};
-  } else if (m_valign == 2) {
+  } else if (m_valign == VAlignment::BOTTOM) {
     current = Point{at.x, at.y + s.y - m_border_max.y - total};
   } else {
     const int c = (s.y - total) / 2;
@@ -183,8 +181,8 @@ void ControlFrame::paint(Canvas& canvas, Point area_position, Point area_size) {
   for (const std::wstring& line : m_lines) {
     const Point e = m_font.text_extent(line);
     const Point box{s.x - m_border_max.x, e.y - m_border_max.y};
-    if (m_ellipsis) m_font.draw_text_ellipsis(canvas, m_colour, line, current, box, m_halign, 1);
-    else m_font.draw_text(canvas, m_colour, line, current, box, m_halign, 1);
+    if (m_ellipsis) m_font.draw_text_ellipsis(canvas, m_colour, line, current, box, m_halign, VAlignment::VCENTER);
+    else m_font.draw_text(canvas, m_colour, line, current, box, m_halign, VAlignment::VCENTER);
     current.y += e.y;
   }
   Control::paint(canvas, area_position, area_size);

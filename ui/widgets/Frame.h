@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/Alignment.h"
 #include "ui/Color.h"
 #include "ui/Control.h"
 #include "ui/Font.h"
@@ -39,8 +40,8 @@ class ControlFrame : public Control {
   const std::wstring& text() const { return m_text; }
   const std::vector<std::wstring>& lines() const { return m_lines; }
   Point block_size() const { return m_block_size; }
-  int horizontal_alignment() const { return m_halign; }
-  int vertical_alignment() const { return m_valign; }
+  HAlignment horizontal_alignment() const { return m_halign; }
+  VAlignment vertical_alignment() const { return m_valign; }
   Point border_min() const { return m_border_min; }
   Point border_max() const { return m_border_max; }
   const FontRef& font() const { return m_font; }
@@ -59,8 +60,8 @@ class ControlFrame : public Control {
   FontRef m_font;
   Color m_colour{0, 0, 0, 0};
   std::wstring m_text;
-  int m_halign = 1;
-  int m_valign = 1;
+  HAlignment m_halign = HAlignment::CENTER;
+  VAlignment m_valign = VAlignment::VCENTER;
   Point m_block_size;
   std::vector<std::wstring> m_lines;
   std::wstring m_separator = L"\\n";

@@ -17,7 +17,7 @@
 
 #include "ui/Container.h"
 #include "ui/Control.h"
-#include "ui/widgets/Button.h"
+#include "ui/widgets/Look.h"
 #include "ui/widgets/GridSelection.h"
 #include "ui/widgets/Panel.h"
 #include "ui/widgets/ScrollBar.h"

@@ -1,7 +1,7 @@
 // String lists and the combo drop-down list.
 #include "ui/widgets/List.h"
 
-#include "ui/widgets/Button.h"
+#include "ui/widgets/Look.h"
 
 namespace skinner {
 
@@ -20,7 +20,7 @@ void ControlListString::paint_cell(std::int32_t column, std::int32_t row, Canvas
   look.picture.draw(canvas, position, size);
   if (row < 0 || row >= row_count()) return;
   look.font.draw_text(canvas, look.colour, items[static_cast<std::size_t>(row)], Point{position.x + m_indent, position.y},
-                      Point{size.x - m_indent, size.y}, 0, 1);
+                      Point{size.x - m_indent, size.y}, HAlignment::LEFT, VAlignment::VCENTER);
 }
 
 List::List(Container& owner, const std::wstring& name, Kind kind, ControlComboBoxGenericInterface& delegate)

@@ -63,29 +63,29 @@ void ControlLCD::measure() {
 }
 
 void ControlLCD::paint(Canvas& canvas, Point area_position, Point area_size) {
-  canvas.set_clip(position(), size());
-  std::int32_t y = position().y;
-  for (const std::wstring& line : m_lines) {
-    const std::int32_t lw = line_width(line);
-    std::int32_t x = position().x;
-    if (m_halign == 1) x += (size().x - lw) / 2;
-    if (m_halign == 2) x += size().x - lw;
-    for (wchar_t c : line) {
-      const ImageRef* g = glyph(c);
-      if (!g) continue;
-      g->draw(canvas, Point{x, y}, g->size());
-      x += g->size().x;
+  {
+    const ClipScope clip(canvas, position(), size());
+    std::int32_t y = position().y;
+    for (const std::wstring& line : m_lines) {
+      const std::int32_t lw = line_width(line);
+      std::int32_t x = position().x;
+      if (m_halign == HAlignment::CENTER) x += (size().x - lw) / 2;
+      if (m_halign == HAlignment::RIGHT) x += size().x - lw;
+      for (wchar_t c : line) {
+        const ImageRef* g = glyph(c);
+        if (!g) continue;
+        g->draw(canvas, Point{x, y}, g->size());
+        x += g->size().x;
+      }
+      y += line_height(line);
     }
-    y += line_height(line);
   }
-  canvas.reset_clip();
   Control::paint(canvas, area_position, area_size);
 }
 
 void ControlLCD::load() {
   Control::load();
-  const std::wstring word = get_string(L"HAlignment", L"");
-  if (const auto v = find_name(halignment_names, word)) m_halign = static_cast<std::int32_t>(*v);
+  m_halign = read_horizontal_alignment(*this, m_halign);
   const std::wstring prefix = get_string(L"Symbol", L"");
   m_text = get_string(L"Text", m_text);
   m_glyphs.clear();

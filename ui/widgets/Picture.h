@@ -46,7 +46,7 @@ class ControlLCD : public Control {
   std::int32_t text_width() const { return m_text_width; }
   std::int32_t text_height() const { return m_text_height; }
   const std::vector<std::wstring>& lines() const { return m_lines; }
-  std::int32_t horizontal_alignment() const { return m_halign; }
+  HAlignment horizontal_alignment() const { return m_halign; }
 
  private:
   void measure();
@@ -59,7 +59,7 @@ class ControlLCD : public Control {
   std::int32_t m_text_height = 0;
   std::vector<std::wstring> m_lines;
   std::map<wchar_t, ImageRef> m_glyphs;
-  std::int32_t m_halign = 0;
+  HAlignment m_halign = HAlignment::LEFT;
 };
 
 }  // namespace skinner

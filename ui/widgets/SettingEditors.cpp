@@ -7,7 +7,7 @@
 #include "ui/Canvas.h"
 #include "ui/Container.h"
 #include "ui/Properties.h"
-#include "ui/widgets/Button.h"
+#include "ui/widgets/Look.h"
 
 namespace skinner {
 
@@ -48,7 +48,7 @@ std::wstring value_at(const std::vector<std::wstring>& values, std::int32_t inde
 }
 
 void draw_value_text(const Look& look, Canvas& canvas, const std::wstring& text, Point position, Point size) {
-  look.font.draw_text(canvas, look.colour, text, position, size, 0, 1);
+  look.font.draw_text(canvas, look.colour, text, position, size, HAlignment::LEFT, VAlignment::VCENTER);
 }
 
 // Keeps the value when it is one of the paths; otherwise it becomes the last path that
@@ -93,7 +93,7 @@ IOComboBox::IOComboBox(Container& container, const std::wstring& kind, Match mat
 
 IOComboBox::IOComboBox(Container& container, const std::wstring& kind, const SettingNode& setting)
     : IOComboBox(container, kind, Match::text) {
-  for (const SettingParam& param : setting_params(setting)) add(m_box.translate(param.name, param.name), param.value);
+  for (const liba::SettingParam& param : liba::setting_params(setting)) add(m_box.translate(param.name, param.name), param.value);
 }
 
 void IOComboBox::add(const std::wstring& shown, const std::wstring& stored) {
@@ -171,7 +171,7 @@ void IOControlFactory::paint_standard_value(Container& container, const Look& lo
     const ImageRef picture = skin.get_image(L"CheckBox", L"", L"", flag_of(v) ? L"CheckedNormal" : L"Normal", ImageRef());
     picture.draw(canvas, position, skin.get_point(L"CheckBox", L"", L"", L"Size", Point{0, 0}));
   } else if (type == L"ComboBox") {
-    for (const SettingParam& param : setting_params(setting)) {
+    for (const liba::SettingParam& param : liba::setting_params(setting)) {
       if (param.value != v) continue;
       draw_value_text(look, canvas, container.properties().translate(param.name, param.name), position, size);
       break;
@@ -195,7 +195,7 @@ void IOControlFactory::normalize(SettingNode& setting) {
     settle_path_choice(setting, paths, [&](const std::wstring& path) { return liba::is_same_path(path, d); });
   }
   // Check boxes and Param choices, and the default for an empty value of every other type.
-  PlainSettingNormalizer().normalize(setting);
+  liba::PlainSettingNormalizer().normalize(setting);
 }
 
 }  // namespace skinner

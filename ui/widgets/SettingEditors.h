@@ -56,7 +56,7 @@ class IOControl {
 
 // The built-in factory; the program's own factory derives from it and falls back on the standard
 // operations for the types it does not add.
-class IOControlFactory : public SettingNormalizer {
+class IOControlFactory : public liba::SettingNormalizer {
  public:
   // A new editor in `container` (the grid's inner container, whose skin handle gives its looks
   // and translations), or null when the setting is not edited through an editor.

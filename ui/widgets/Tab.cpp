@@ -54,11 +54,14 @@ void ControlTab::Grid::paint_cell(std::int32_t column, std::int32_t row, Canvas&
   look.picture.draw(canvas, position, size);
   const auto& pages = m_tab->pages().pages();
   if (column < 0 || static_cast<std::size_t>(column) >= pages.size()) return;
-  look.font.draw_text(canvas, look.colour, caption_of(*pages[static_cast<std::size_t>(column)]), position, size, 1, 1);
+  look.font.draw_text(canvas, look.colour, caption_of(*pages[static_cast<std::size_t>(column)]), position, size,
+                      HAlignment::CENTER, VAlignment::VCENTER);
 }
 
 void ControlTab::Grid::notify_selection_changed() {
+  const auto life = this->life();
   ControlGrid::notify_selection_changed();
+  if (life.expired()) return;  // the handler destroyed the tab, and this grid with it
   const auto& pages = m_tab->pages().pages();
   const std::int32_t selected = get_selected();
   if (selected >= 0 && static_cast<std::size_t>(selected) < pages.size())

@@ -2,7 +2,7 @@
 #include "ui/widgets/UniversalSettings.h"
 
 #include "ui/Form.h"
-#include "ui/widgets/Button.h"
+#include "ui/widgets/Look.h"
 
 namespace skinner {
 
@@ -28,7 +28,8 @@ void ControlUniversalSettingsNode::paint(Canvas& canvas, Point position, Point s
   const Look& look = m_control->item_look(selected, highlighted);
   look.picture.draw(canvas, position, size);
   const std::wstring& name = m_setting->name();
-  look.font.draw_text(canvas, look.colour, m_control->translate(name, name), position, size, 0, 1);
+  look.font.draw_text(canvas, look.colour, m_control->translate(name, name), position, size, HAlignment::LEFT,
+                      VAlignment::VCENTER);
 }
 
 ControlUniversalSettings::ControlUniversalSettings(SettingNode& branch, IOControlFactory& factory, Container& owner,

@@ -12,19 +12,19 @@
 #include "tests/support/FileContents.h"
 #include "tests/support/TempDir.h"
 
-namespace fs = platform::fs;
+namespace pfs = platform::fs;
 using montaro::testing::TempDir;
 using montaro::testing::read_file;
 using montaro::testing::write_file;
-namespace stdfs = std::filesystem;
+namespace fs = std::filesystem;
 
 namespace {
 
-stdfs::perms mode_of(const stdfs::path& p) { return stdfs::status(p).permissions() & stdfs::perms::all; }
+fs::perms mode_of(const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; }
 
-std::vector<stdfs::path> names_in(const stdfs::path& dir) {
-  std::vector<stdfs::path> names;
-  for (const auto& e : stdfs::directory_iterator(dir)) names.push_back(e.path().filename());
+std::vector<fs::path> names_in(const fs::path& dir) {
+  std::vector<fs::path> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -34,55 +34,55 @@ std::vector<stdfs::path> names_in(const stdfs::path& dir) {
 TEST(EntryInfo, KindsSizesAndLinks) {
   TempDir dir;
   write_file(dir / "file", "12345");
-  stdfs::create_directory(dir / "folder");
-  stdfs::create_symlink("file", dir / "to_file");
-  stdfs::create_symlink("folder", dir / "to_folder");
-  stdfs::create_symlink("nowhere", dir / "dangling");
-  stdfs::create_symlink("loop_b", dir / "loop_a");
-  stdfs::create_symlink("loop_a", dir / "loop_b");
+  fs::create_directory(dir / "folder");
+  fs::create_symlink("file", dir / "to_file");
+  fs::create_symlink("folder", dir / "to_folder");
+  fs::create_symlink("nowhere", dir / "dangling");
+  fs::create_symlink("loop_b", dir / "loop_a");
+  fs::create_symlink("loop_a", dir / "loop_b");
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
 
   struct Case {
     const char* name;
-    fs::EntryKind kind;
+    pfs::EntryKind kind;
     bool is_link;
     std::uint64_t size;
   } cases[] = {
-      {"file", fs::EntryKind::file, false, 5},
-      {"folder", fs::EntryKind::folder, false, 0},
-      {"to_file", fs::EntryKind::file, true, 5},
-      {"to_folder", fs::EntryKind::folder, true, 0},
-      {"dangling", fs::EntryKind::other, true, 7},  // the link's own size: its target's length
-      {"loop_a", fs::EntryKind::other, true, 6},
-      {"pipe", fs::EntryKind::other, false, 0},
+      {"file", pfs::EntryKind::file, false, 5},
+      {"folder", pfs::EntryKind::folder, false, 0},
+      {"to_file", pfs::EntryKind::file, true, 5},
+      {"to_folder", pfs::EntryKind::folder, true, 0},
+      {"dangling", pfs::EntryKind::other, true, 7},  // the link's own size: its target's length
+      {"loop_a", pfs::EntryKind::other, true, 6},
+      {"pipe", pfs::EntryKind::other, false, 0},
   };
   for (const Case& c : cases) {
-    fs::EntryInfo info;
-    ASSERT_FALSE(fs::entry_info((dir / c.name).wstring(), info)) << c.name;
+    pfs::EntryInfo info;
+    ASSERT_FALSE(pfs::entry_info((dir / c.name).wstring(), info)) << c.name;
     EXPECT_EQ(info.kind, c.kind) << c.name;
     EXPECT_EQ(info.is_link, c.is_link) << c.name;
-    if (c.kind != fs::EntryKind::folder) {
+    if (c.kind != pfs::EntryKind::folder) {
       EXPECT_EQ(info.size, c.size) << c.name;
     }
   }
 
-  fs::EntryInfo file, link;
-  ASSERT_FALSE(fs::entry_info((dir / "file").wstring(), file));
-  ASSERT_FALSE(fs::entry_info((dir / "to_file").wstring(), link));
+  pfs::EntryInfo file, link;
+  ASSERT_FALSE(pfs::entry_info((dir / "file").wstring(), file));
+  ASSERT_FALSE(pfs::entry_info((dir / "to_file").wstring(), link));
   EXPECT_EQ(file.inode, link.inode);
   EXPECT_EQ(file.device, link.device);
 
-  fs::EntryInfo missing;
-  EXPECT_EQ(fs::entry_info((dir / "missing").wstring(), missing).value(), ENOENT);
-  EXPECT_EQ(fs::entry_info((dir / "file" / "below").wstring(), missing).value(), ENOTDIR);
+  pfs::EntryInfo missing;
+  EXPECT_EQ(pfs::entry_info((dir / "missing").wstring(), missing).value(), ENOENT);
+  EXPECT_EQ(pfs::entry_info((dir / "file" / "below").wstring(), missing).value(), ENOTDIR);
 }
 
 TEST(EntryInfo, CreationTimeIsLocalTime) {
   TempDir dir;
   write_file(dir / "file", "x");
   const time_t before = ::time(nullptr);
-  fs::EntryInfo info;
-  ASSERT_FALSE(fs::entry_info((dir / "file").wstring(), info));
+  pfs::EntryInfo info;
+  ASSERT_FALSE(pfs::entry_info((dir / "file").wstring(), info));
   struct tm now{};
   ::localtime_r(&before, &now);
   // Made a moment ago: the same local day and hour unless the test runs across an hour's end.
@@ -98,56 +98,56 @@ TEST(ListFolder, SortedWithoutDotsAndWithoutUnnameableEntries) {
   write_file(dir / "a.txt", "");
   write_file(dir / "\xC3\xA9t\xC3\xA9", "");       // UTF-8 name
   write_file(dir / "bad\xFF" "name", "");          // not UTF-8
-  stdfs::create_directory(dir / "C");
-  stdfs::create_symlink("C", dir / "D");
-  std::vector<fs::FolderEntry> entries;
-  ASSERT_FALSE(fs::list_folder(dir.path().wstring(), entries));
+  fs::create_directory(dir / "C");
+  fs::create_symlink("C", dir / "D");
+  std::vector<pfs::FolderEntry> entries;
+  ASSERT_FALSE(pfs::list_folder(dir.path().wstring(), entries));
   ASSERT_EQ(entries.size(), 5u);
   EXPECT_EQ(entries[0].name, L"C");
   EXPECT_EQ(entries[1].name, L"D");
   EXPECT_EQ(entries[2].name, L"a.txt");
   EXPECT_EQ(entries[3].name, L"b.txt");
   EXPECT_EQ(entries[4].name, L"\u00e9t\u00e9");
-  EXPECT_EQ(entries[0].info.kind, fs::EntryKind::folder);
+  EXPECT_EQ(entries[0].info.kind, pfs::EntryKind::folder);
   EXPECT_FALSE(entries[0].info.is_link);
-  EXPECT_EQ(entries[1].info.kind, fs::EntryKind::folder);
+  EXPECT_EQ(entries[1].info.kind, pfs::EntryKind::folder);
   EXPECT_TRUE(entries[1].info.is_link);
-  EXPECT_EQ(entries[3].info.kind, fs::EntryKind::file);
+  EXPECT_EQ(entries[3].info.kind, pfs::EntryKind::file);
 
-  EXPECT_EQ(fs::list_folder((dir / "missing").wstring(), entries).value(), ENOENT);
+  EXPECT_EQ(pfs::list_folder((dir / "missing").wstring(), entries).value(), ENOENT);
   EXPECT_TRUE(entries.empty());
-  EXPECT_EQ(fs::list_folder((dir / "a.txt").wstring(), entries).value(), ENOTDIR);
+  EXPECT_EQ(pfs::list_folder((dir / "a.txt").wstring(), entries).value(), ENOTDIR);
 }
 
 TEST(RemoveEntries, FilesAndEmptyFolders) {
   TempDir dir;
   write_file(dir / "f", "x");
-  stdfs::create_directories(dir / "full" / "inner");
-  stdfs::create_directory(dir / "empty");
-  EXPECT_FALSE(fs::remove_file((dir / "f").wstring()));
-  EXPECT_FALSE(stdfs::exists(dir / "f"));
-  EXPECT_EQ(fs::remove_file((dir / "f").wstring()).value(), ENOENT);
-  EXPECT_FALSE(fs::remove_folder((dir / "empty").wstring()));
-  EXPECT_EQ(fs::remove_folder((dir / "full").wstring()).value(), ENOTEMPTY);
-  EXPECT_TRUE(stdfs::exists(dir / "full" / "inner"));
+  fs::create_directories(dir / "full" / "inner");
+  fs::create_directory(dir / "empty");
+  EXPECT_FALSE(pfs::remove_file((dir / "f").wstring()));
+  EXPECT_FALSE(fs::exists(dir / "f"));
+  EXPECT_EQ(pfs::remove_file((dir / "f").wstring()).value(), ENOENT);
+  EXPECT_FALSE(pfs::remove_folder((dir / "empty").wstring()));
+  EXPECT_EQ(pfs::remove_folder((dir / "full").wstring()).value(), ENOTEMPTY);
+  EXPECT_TRUE(fs::exists(dir / "full" / "inner"));
 }
 
 TEST(MoveEntry, RenamesButNeverReplaces) {
   TempDir dir;
   write_file(dir / "a", "first");
   write_file(dir / "b", "second");
-  stdfs::create_directory(dir / "sub");
-  EXPECT_EQ(fs::move_entry((dir / "a").wstring(), (dir / "b").wstring()).value(), EEXIST);
+  fs::create_directory(dir / "sub");
+  EXPECT_EQ(pfs::move_entry((dir / "a").wstring(), (dir / "b").wstring()).value(), EEXIST);
   EXPECT_EQ(read_file(dir / "a"), "first");
   EXPECT_EQ(read_file(dir / "b"), "second");
-  EXPECT_EQ(fs::move_entry((dir / "a").wstring(), (dir / "sub").wstring()).value(), EEXIST);
+  EXPECT_EQ(pfs::move_entry((dir / "a").wstring(), (dir / "sub").wstring()).value(), EEXIST);
 
-  EXPECT_FALSE(fs::move_entry((dir / "a").wstring(), (dir / "sub" / "c").wstring()));
-  EXPECT_FALSE(stdfs::exists(dir / "a"));
+  EXPECT_FALSE(pfs::move_entry((dir / "a").wstring(), (dir / "sub" / "c").wstring()));
+  EXPECT_FALSE(fs::exists(dir / "a"));
   EXPECT_EQ(read_file(dir / "sub" / "c"), "first");
-  EXPECT_FALSE(fs::move_entry((dir / "sub").wstring(), (dir / "moved").wstring()));
+  EXPECT_FALSE(pfs::move_entry((dir / "sub").wstring(), (dir / "moved").wstring()));
   EXPECT_EQ(read_file(dir / "moved" / "c"), "first");
-  EXPECT_EQ(fs::move_entry((dir / "missing").wstring(), (dir / "x").wstring()).value(), ENOENT);
+  EXPECT_EQ(pfs::move_entry((dir / "missing").wstring(), (dir / "x").wstring()).value(), ENOENT);
 }
 
 // A second file system: /dev/shm is a tmpfs on most machines; skipped where it is the same one.
@@ -164,114 +164,132 @@ class MoveAcrossFileSystems : public ::testing::Test {
   }
   void TearDown() override {
     std::error_code ec;
-    if (!m_there.empty()) stdfs::remove_all(m_there, ec);
+    if (!m_there.empty()) fs::remove_all(m_there, ec);
   }
   TempDir m_here;
-  stdfs::path m_there;
+  fs::path m_there;
 };
 
 TEST_F(MoveAcrossFileSystems, CopiesDataPermissionsAndTimeThenDeletes) {
   const auto from = m_here / "track.00";
   write_file(from, std::string(200000, 'q') + "end");
-  stdfs::permissions(from, stdfs::perms(0640));
-  const auto old_time = stdfs::last_write_time(from) - std::chrono::hours(5);
-  stdfs::last_write_time(from, old_time);
+  fs::permissions(from, fs::perms(0640));
+  const auto old_time = fs::last_write_time(from) - std::chrono::hours(5);
+  fs::last_write_time(from, old_time);
 
-  ASSERT_FALSE(fs::move_entry(from.wstring(), (m_there / "track.00").wstring()));
-  EXPECT_FALSE(stdfs::exists(from));
+  ASSERT_FALSE(pfs::move_entry(from.wstring(), (m_there / "track.00").wstring()));
+  EXPECT_FALSE(fs::exists(from));
   EXPECT_EQ(read_file(m_there / "track.00"), std::string(200000, 'q') + "end");
-  EXPECT_EQ(mode_of(m_there / "track.00"), stdfs::perms(0640));
-  EXPECT_EQ(stdfs::last_write_time(m_there / "track.00"), old_time);
+  EXPECT_EQ(mode_of(m_there / "track.00"), fs::perms(0640));
+  EXPECT_EQ(fs::last_write_time(m_there / "track.00"), old_time);
 }
 
 TEST_F(MoveAcrossFileSystems, NeverOverwritesAndLeavesNoPartialTarget) {
   write_file(m_here / "a", "mine");
   write_file(m_there / "a", "theirs");
-  EXPECT_EQ(fs::move_entry((m_here / "a").wstring(), (m_there / "a").wstring()).value(), EEXIST);
+  EXPECT_EQ(pfs::move_entry((m_here / "a").wstring(), (m_there / "a").wstring()).value(), EEXIST);
   EXPECT_EQ(read_file(m_here / "a"), "mine");
   EXPECT_EQ(read_file(m_there / "a"), "theirs");
 
-  stdfs::create_directory(m_here / "folder");
-  EXPECT_EQ(fs::move_entry((m_here / "folder").wstring(), (m_there / "folder").wstring()).value(), EXDEV);
-  EXPECT_TRUE(stdfs::is_directory(m_here / "folder"));
-  EXPECT_FALSE(stdfs::exists(m_there / "folder"));
+  fs::create_directory(m_here / "folder");
+  EXPECT_EQ(pfs::move_entry((m_here / "folder").wstring(), (m_there / "folder").wstring()).value(), EXDEV);
+  EXPECT_TRUE(fs::is_directory(m_here / "folder"));
+  EXPECT_FALSE(fs::exists(m_there / "folder"));
 }
 
 TEST_F(MoveAcrossFileSystems, SourceThatCannotBeDeletedStaysTheOnlyCopy) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may delete from a read-only folder";
-  stdfs::create_directory(m_here / "ro");
+  fs::create_directory(m_here / "ro");
   write_file(m_here / "ro" / "a", "data");
-  stdfs::permissions(m_here / "ro", stdfs::perms(0555));
-  EXPECT_EQ(fs::move_entry((m_here / "ro" / "a").wstring(), (m_there / "a").wstring()).value(), EACCES);
-  stdfs::permissions(m_here / "ro", stdfs::perms(0755));
+  fs::permissions(m_here / "ro", fs::perms(0555));
+  EXPECT_EQ(pfs::move_entry((m_here / "ro" / "a").wstring(), (m_there / "a").wstring()).value(), EACCES);
+  fs::permissions(m_here / "ro", fs::perms(0755));
   EXPECT_EQ(read_file(m_here / "ro" / "a"), "data");
-  EXPECT_FALSE(stdfs::exists(m_there / "a"));
+  EXPECT_FALSE(fs::exists(m_there / "a"));
 }
 
 TEST(MakeFolders, CreatesEveryMissingParent) {
   TempDir dir;
   const auto deep = dir / "a" / "b b" / "c";
-  EXPECT_FALSE(fs::make_folders(deep.wstring()));
-  EXPECT_TRUE(stdfs::is_directory(deep));
-  EXPECT_FALSE(fs::make_folders(deep.wstring()));             // already there
-  EXPECT_FALSE(fs::make_folders((deep.wstring() + L"/")));    // a trailing separator
+  EXPECT_FALSE(pfs::make_folders(deep.wstring()));
+  EXPECT_TRUE(fs::is_directory(deep));
+  EXPECT_FALSE(pfs::make_folders(deep.wstring()));             // already there
+  EXPECT_FALSE(pfs::make_folders((deep.wstring() + L"/")));    // a trailing separator
   write_file(dir / "file", "x");
-  EXPECT_EQ(fs::make_folders((dir / "file").wstring()).value(), ENOTDIR);
-  EXPECT_EQ(fs::make_folders((dir / "file" / "below").wstring()).value(), ENOTDIR);
+  EXPECT_EQ(pfs::make_folders((dir / "file").wstring()).value(), ENOTDIR);
+  EXPECT_EQ(pfs::make_folders((dir / "file" / "below").wstring()).value(), ENOTDIR);
 }
 
 TEST(FreeSpace, MatchesTheVolumeAndFailsForMissingPaths) {
   TempDir dir;
-  const auto free = fs::free_space(dir.path().wstring());
+  const auto free = pfs::free_space(dir.path().wstring());
   ASSERT_TRUE(free.has_value());
-  const auto expected = stdfs::space(dir.path()).available;
+  const auto expected = fs::space(dir.path()).available;
   // Other processes write meanwhile: allow a little drift.
   EXPECT_NEAR(static_cast<double>(*free), static_cast<double>(expected), 64.0 * 1024 * 1024);
   EXPECT_GT(*free, 0u);
-  EXPECT_EQ(fs::free_space((dir / "missing").wstring()), std::nullopt);
+  EXPECT_EQ(pfs::free_space((dir / "missing").wstring()), std::nullopt);
 }
 
 TEST(ReplaceFile, NewAndExistingFiles) {
   TempDir dir;
   const auto path = dir / "settings.ini";
-  ASSERT_FALSE(fs::replace_file(path.wstring(), "one", platform::fs::private_file_permissions));
+  ASSERT_FALSE(pfs::replace_file(path.wstring(), "one", platform::fs::private_file_permissions));
   EXPECT_EQ(read_file(path), "one");
-  EXPECT_EQ(mode_of(path), stdfs::perms(0600));
+  EXPECT_EQ(mode_of(path), fs::perms(0600));
 
-  stdfs::permissions(path, stdfs::perms(0640));
-  ASSERT_FALSE(fs::replace_file(path.wstring(), std::string("two\0two", 7)));
+  fs::permissions(path, fs::perms(0640));
+  ASSERT_FALSE(pfs::replace_file(path.wstring(), std::string("two\0two", 7)));
   EXPECT_EQ(read_file(path), std::string("two\0two", 7));
-  EXPECT_EQ(mode_of(path), stdfs::perms(0640));  // an existing file keeps its permissions
-  ASSERT_FALSE(fs::replace_file(path.wstring(), ""));
+  EXPECT_EQ(mode_of(path), fs::perms(0640));  // an existing file keeps its permissions
+  ASSERT_FALSE(pfs::replace_file(path.wstring(), ""));
   EXPECT_EQ(read_file(path), "");
-  EXPECT_EQ(names_in(dir.path()), std::vector<stdfs::path>{"settings.ini"});  // no temporary files left
+  EXPECT_EQ(names_in(dir.path()), std::vector<fs::path>{"settings.ini"});  // no temporary files left
 }
 
-TEST(ReplaceFile, WritesThroughASymbolicLink) {
+TEST(ReplaceFile, NeverWritesThroughASymbolicLink) {
   TempDir dir;
-  stdfs::create_directory(dir / "dotfiles");
-  write_file(dir / "dotfiles" / "labels.lbl", "old");
-  stdfs::create_symlink("dotfiles/labels.lbl", dir / "labels.lbl");
-  ASSERT_FALSE(fs::replace_file((dir / "labels.lbl").wstring(), "new"));
-  EXPECT_TRUE(stdfs::is_symlink(dir / "labels.lbl"));
-  EXPECT_EQ(read_file(dir / "dotfiles" / "labels.lbl"), "new");
+  fs::create_directory(dir / "elsewhere");
+  write_file(dir / "elsewhere" / "labels.lbl", "old");
+  fs::create_symlink("elsewhere/labels.lbl", dir / "labels.lbl");
+  fs::create_symlink("elsewhere/missing", dir / "dangling.lbl");
+  for (const char* name : {"labels.lbl", "dangling.lbl"}) {
+    EXPECT_EQ(pfs::replace_file((dir / name).wstring(), "new").value(), ELOOP) << name;
+    EXPECT_TRUE(fs::is_symlink(dir / name)) << name;
+  }
+  EXPECT_EQ(read_file(dir / "elsewhere" / "labels.lbl"), "old");
+  EXPECT_FALSE(fs::exists(dir / "elsewhere" / "missing"));
+  EXPECT_EQ(names_in(dir / "elsewhere"), std::vector<fs::path>{"labels.lbl"});
+}
+
+TEST(ReplaceFile, APlantedLinkAtATemporaryNameIsNotFollowed) {
+  TempDir dir;
+  write_file(dir / "victim", "precious");
+  // Links at the names the temporary file takes next (this process, the next counter values).
+  for (int n = 0; n < 400; ++n)
+    fs::create_symlink(dir / "victim", dir / (".settings.ini.tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n)));
+  const std::error_code error = pfs::replace_file((dir / "settings.ini").wstring(), "new");
+  // Either a free name was found or every attempt met a taken name: never a write into the victim.
+  if (!error) EXPECT_EQ(read_file(dir / "settings.ini"), "new");
+  else EXPECT_EQ(error.value(), EEXIST);
+  EXPECT_EQ(read_file(dir / "victim"), "precious");
 }
 
 TEST(ReplaceFile, FailureLeavesTheOldFile) {
   TempDir dir;
-  EXPECT_EQ(fs::replace_file((dir / "missing" / "f").wstring(), "x").value(), ENOENT);
-  EXPECT_FALSE(stdfs::exists(dir / "missing"));
-  stdfs::create_directory(dir / "folder");
-  EXPECT_EQ(fs::replace_file((dir / "folder").wstring(), "x").value(), EISDIR);
-  EXPECT_TRUE(stdfs::is_directory(dir / "folder"));
+  EXPECT_EQ(pfs::replace_file((dir / "missing" / "f").wstring(), "x").value(), ENOENT);
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+  fs::create_directory(dir / "folder");
+  EXPECT_EQ(pfs::replace_file((dir / "folder").wstring(), "x").value(), EISDIR);
+  EXPECT_TRUE(fs::is_directory(dir / "folder"));
 
   if (::geteuid() != 0) {
-    stdfs::create_directory(dir / "ro");
+    fs::create_directory(dir / "ro");
     write_file(dir / "ro" / "f", "old");
-    stdfs::permissions(dir / "ro", stdfs::perms(0555));
-    EXPECT_EQ(fs::replace_file((dir / "ro" / "f").wstring(), "new").value(), EACCES);
-    stdfs::permissions(dir / "ro", stdfs::perms(0755));
+    fs::permissions(dir / "ro", fs::perms(0555));
+    EXPECT_EQ(pfs::replace_file((dir / "ro" / "f").wstring(), "new").value(), EACCES);
+    fs::permissions(dir / "ro", fs::perms(0755));
     EXPECT_EQ(read_file(dir / "ro" / "f"), "old");
-    EXPECT_EQ(names_in(dir / "ro"), std::vector<stdfs::path>{"f"});
+    EXPECT_EQ(names_in(dir / "ro"), std::vector<fs::path>{"f"});
   }
 }

@@ -49,10 +49,12 @@ Owner::Owner() {
   address = field(record, address_at);
   telephone = field(record, telephone_at);
   email = field(record, email_at);
+  // Private details: the log says only which fields are set.
+  const auto state = [](const std::wstring& text) { return text.empty() ? L"<empty>" : L"<set>"; };
   get_log() << L"Owner::Owner()\n";
-  get_log() << L"Name: " << name << L"\n";
-  get_log() << L"Company: " << company << L"\n";
-  get_log() << L"Address: " << address << L"\n";
-  get_log() << L"Telephone: " << telephone << L"\n";
-  get_log() << L"Email: " << email << L"\n";
+  get_log() << L"Name: " << state(name) << L"\n";
+  get_log() << L"Company: " << state(company) << L"\n";
+  get_log() << L"Address: " << state(address) << L"\n";
+  get_log() << L"Telephone: " << state(telephone) << L"\n";
+  get_log() << L"Email: " << state(email) << L"\n";
 }

@@ -8,9 +8,9 @@
 
 class Owner {
  public:
-  // Reads the record and logs what it found: "Owner::Owner()" and one line per field for a whole
-  // record, "Owner::Owner() Size too small<octets>" for a short one (the fields stay empty), and
-  // "Owner::Owner() Read failed" when there is none.
+  // Reads the record and logs what it found: "Owner::Owner()" and one line per field saying whether
+  // it is set (never its text) for a whole record, "Owner::Owner() Size too small<octets>" for a
+  // short one (the fields stay empty), and "Owner::Owner() Read failed" when there is none.
   Owner();
 
   std::wstring name;

@@ -62,6 +62,11 @@ void DriverNMEA::add_symbols(const char* bytes, std::size_t count) {
   }
 }
 
+void DriverNMEA::end_of_input() {
+  Mutex::Lock lock(m_lock);
+  m_decoder.end_of_input();
+}
+
 void DriverNMEA::receiver_lost() {
   Mutex::Lock lock(m_lock);
   m_decoder.receiver_lost();

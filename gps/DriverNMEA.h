@@ -41,6 +41,10 @@ class DriverNMEA : public Driver {
   // "DriverNMEA::add_symbols: {sentence\r}\n".
   void add_symbols(const char* bytes, std::size_t count);
 
+  // The end of a log file or of standard input: the last second becomes a fix, since no later
+  // sentence will close it. A live port never calls it (its next second closes the last one).
+  void end_of_input();
+
   // The raw bytes received since the last call (at most max_raw_text; later bytes are not kept
   // until it is taken), leaving it empty.
   std::string take_raw_text();

@@ -44,16 +44,27 @@ unsigned NmeaDecoder::set_state(GPSState s) {
   return changed_state;
 }
 
+unsigned NmeaDecoder::queue_second() {
+  // The year 1601 is that of an unset date: no RMC with a position has come yet.
+  if (m_current.date.get_year() == 1601) return 0;
+  if (m_queue.size() >= max_queued_fixes) m_queue.pop_front();
+  m_queue.push_back(QueuedFix{m_current, m_fresh ? POSITION : NO_POSITION});
+  return queued_fix;
+}
+
 unsigned NmeaDecoder::close_second(const NmeaTime& t) {
   if (m_second == t) return 0;
-  unsigned changes = 0;
-  // The year 1601 is that of an unset date: no RMC with a position has come yet.
-  if (m_current.date.get_year() != 1601) {
-    if (m_queue.size() >= max_queued_fixes) m_queue.pop_front();
-    m_queue.push_back(QueuedFix{m_current, m_fresh ? POSITION : NO_POSITION});
-    changes |= queued_fix;
-  }
+  // No second open: none since the start or since the end of the input, which queued the last.
+  const unsigned changes = m_second ? queue_second() : 0;
   m_second = t;
+  m_fresh = false;
+  return changes;
+}
+
+unsigned NmeaDecoder::end_of_input() {
+  if (!m_second) return 0;
+  const unsigned changes = queue_second();
+  m_second.reset();
   m_fresh = false;
   return changes;
 }

@@ -9,7 +9,8 @@
 //
 // A fix is assembled from the RMC and GGA sentences of one receiver second and queued when the
 // first RMC or GGA of the next second arrives, so a receiver sending several fixes a second gives
-// one fix a second (the last of that second). Only RMC gives the calendar date, so no fix is queued
+// one fix a second (the last of that second); at the end of a log file the last second is queued by
+// end_of_input. Only RMC gives the calendar date, so no fix is queued
 // before an RMC with a position has arrived. While the receiver reports no position, each new
 // second queues one copy of the last fix that had one, marked NO_POSITION.
 #pragma once
@@ -42,6 +43,10 @@ class NmeaDecoder {
   // `body` runs from the sentence's '$' up to its '*'; the checksum has been checked.
   unsigned decode(std::string_view body);
 
+  // The input has ended (a log file or standard input, never a live port): the second being
+  // assembled is queued as the next second's first sentence would queue it, since none will come.
+  unsigned end_of_input();
+
   // The receiver is gone: the state becomes NO_GPS until sentences arrive again.
   void receiver_lost() { m_state = NO_GPS; }
 
@@ -64,6 +69,8 @@ class NmeaDecoder {
   unsigned decode_gsv(std::string_view body);
   // Queues the fix of the previous second when `t` begins a new one.
   unsigned close_second(const NmeaTime& t);
+  // Queues the fix of the second being assembled, once a date is known.
+  unsigned queue_second();
   unsigned set_state(GPSState s);
 
   CSRMC m_rmc;

@@ -48,28 +48,28 @@ Point get_screen_size() {
   return Point{s.width, s.height};
 }
 
+WorkArea work_area_of(Point screen, bool has_input_panel) {
+  int bar = 0;
+  if (has_input_panel) {
+    bar = (screen.x == 480 || screen.x == 640) ? 52 : 26;
+  } else {
+    switch (screen.x) {
+      case 176: bar = 20; break;
+      case 240: bar = 27; break;
+      case 352: bar = 40; break;
+      case 480: bar = 54; break;
+      default: break;
+    }
+  }
+  return WorkArea{Point{0, bar}, Point{screen.x, screen.y - 2 * bar}};
+}
+
 WorkArea get_work_area(bool use_input_panel) {
   const Point screen = get_screen_size();
-  WorkArea area;
-  if (const auto info = platform::window::input_panel_info()) {
-    const int bar = (screen.x == 480 || screen.x == 640) ? 52 : 26;
-    area.origin = Point{0, bar};
-    if (info->up && use_input_panel)
-      area.size = Point{info->visible_desktop.right, info->visible_desktop.bottom - bar};
-    else
-      area.size = Point{screen.x, screen.y - 2 * bar};
-    return area;
-  }
-  int bar = 0;
-  switch (screen.x) {
-    case 176: bar = 20; break;
-    case 240: bar = 27; break;
-    case 352: bar = 40; break;
-    case 480: bar = 54; break;
-    default: break;
-  }
-  area.origin = Point{0, bar};
-  area.size = Point{screen.x, screen.y - 2 * bar};
+  const auto info = platform::window::input_panel_info();
+  WorkArea area = work_area_of(screen, info.has_value());
+  if (info && info->up && use_input_panel)
+    area.size = Point{info->visible_desktop.right, info->visible_desktop.bottom - area.origin.y};
   return area;
 }
 

@@ -23,8 +23,13 @@ struct WorkArea {
   Point origin;
   Point size;
 };
-// The screen less the top and bottom bars and, when `use_input_panel` and the panel is up, less
-// the panel.
+// The screen less its top and bottom bars with the input panel down: 26 pixels each (52 on a
+// screen 480 or 640 wide) on a device with an input panel (a touch screen); else a height set by
+// the screen width (20 at 176, 27 at 240, 40 at 352, 54 at 480, none otherwise). The program, the
+// skin viewer and the skin linter all place forms in it.
+WorkArea work_area_of(Point screen, bool has_input_panel);
+// The work area of the running screen and, when `use_input_panel` and the panel is up, less the
+// panel.
 WorkArea get_work_area(bool use_input_panel);
 
 // Whether forms paint straight into their window, without a back buffer: the DWORD "Flicker"

@@ -1,15 +1,10 @@
 #include "platform/desktop/Opener.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
 
 #include "platform/common/Installable.h"
+#include "platform/process/Spawn.h"
 #include "platform/text/Text.h"
-
-extern char** environ;
 
 namespace platform::desktop {
 namespace {
@@ -34,17 +29,10 @@ Opener& current() { return g_opener.current(); }
 void install(Opener* o) { g_opener.install(o); }
 
 bool XdgOpener::launch(const std::string& target) {
-  char program[] = "xdg-open";
-  std::string argument = target;
-  char* argv[] = {program, argument.data(), nullptr};
-  pid_t pid = -1;
-  if (::posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) return false;
-  // Nobody waits for the viewer, but its exit must be collected, or it stays behind as a zombie.
-  std::thread([pid] {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  const auto child = process::spawn("xdg-open", {target}, process::Stdio::inherit);
+  if (!child) return false;
+  // Nobody waits for the viewer, but its exit must be collected.
+  process::reap_in_background(child->pid);
   return true;
 }
 

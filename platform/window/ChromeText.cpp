@@ -39,4 +39,19 @@ const ChromeText* chrome_text(State& s) {
   return s.chrome.get();
 }
 
+int text_width(State& s, const std::wstring& text) {
+  const ChromeText* c = chrome_text(s);
+  return c ? c->width(text) : 0;
+}
+
+int text_height(State& s) {
+  const ChromeText* c = chrome_text(s);
+  return c ? c->height() : 12;
+}
+
+void draw_text(State& s, gfx::Surface& screen, const gfx::Rect& r, const std::wstring& text, gfx::Pixel colour,
+               int align) {
+  if (const ChromeText* c = chrome_text(s)) c->draw(screen, r, text, colour, align);
+}
+
 }  // namespace platform::window

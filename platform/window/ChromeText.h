@@ -25,4 +25,11 @@ class ChromeText {
 // shows no text and logs why once).
 const ChromeText* chrome_text(State& s);
 
+// Through the chrome's text: the width of a text (0 without a font), the height of a line (12
+// without one), and a text drawn into `r` (nothing without one).
+int text_width(State& s, const std::wstring& text);
+int text_height(State& s);
+void draw_text(State& s, gfx::Surface& screen, const gfx::Rect& r, const std::wstring& text, gfx::Pixel colour,
+               int align);
+
 }  // namespace platform::window

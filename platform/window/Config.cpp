@@ -33,7 +33,8 @@ std::optional<gfx::Size> parse_screen_size(std::string_view text) {
   auto w = parse_int(text.substr(0, x));
   auto h = parse_int(text.substr(x + 1));
   // The device screens ran from 176 to 640 pixels a side; anything outside a generous range is a typo.
-  if (!w || !h || *w < 64 || *h < 64 || *w > 4096 || *h > 4096) return std::nullopt;
+  if (!w || !h || *w < min_screen_side || *h < min_screen_side || *w > max_screen_side || *h > max_screen_side)
+    return std::nullopt;
   return gfx::Size{*w, *h};
 }
 

@@ -55,6 +55,9 @@ struct EnvValues {
 };
 Config config_from_values(const EnvValues& env);
 
+// "WxH", each side from min_screen_side to max_screen_side pixels.
+inline constexpr int min_screen_side = 64;
+inline constexpr int max_screen_side = 4096;
 std::optional<gfx::Size> parse_screen_size(std::string_view text);
 
 }  // namespace platform::window

@@ -8,9 +8,25 @@
 #include <thread>
 #include <vector>
 
+#include "platform/graphics/Raster.h"
 #include "platform/window/State.h"
 
 namespace platform::window {
+
+// The colours that menus, the message box and the file dialog's stand-in share.
+inline constexpr gfx::Pixel menu_back = gfx::make_pixel(0xFF, 0xFF, 0xFF);
+inline constexpr gfx::Pixel menu_frame = gfx::make_pixel(0x00, 0x00, 0x00);
+inline constexpr gfx::Pixel menu_text = gfx::make_pixel(0x00, 0x00, 0x00);
+inline constexpr gfx::Pixel menu_highlight = gfx::make_pixel(0x20, 0x50, 0xA0);
+inline constexpr gfx::Pixel menu_highlight_text = gfx::make_pixel(0xFF, 0xFF, 0xFF);
+
+// A one-pixel frame just inside `r`.
+inline void frame(gfx::Surface& screen, const gfx::Rect& r, gfx::Pixel colour) {
+  gfx::fill_rect(screen, gfx::Rect{r.left, r.top, r.right, r.top + 1}, colour);
+  gfx::fill_rect(screen, gfx::Rect{r.left, r.bottom - 1, r.right, r.bottom}, colour);
+  gfx::fill_rect(screen, gfx::Rect{r.left, r.top, r.left + 1, r.bottom}, colour);
+  gfx::fill_rect(screen, gfx::Rect{r.right - 1, r.top, r.right, r.bottom}, colour);
+}
 
 class MenuOverlay : public Overlay {
  public:

@@ -58,11 +58,6 @@ bool input_panel_button_shown(State& s) {
   return r && r->fullscreen.input_panel_button;
 }
 
-int text_width(State& s, const std::wstring& text) {
-  const ChromeText* t = chrome_text(s);
-  return t ? t->width(text) : 0;
-}
-
 // Where each element of the bottom bar sits.
 std::vector<BarSlot> bar_layout(State& s) {
   std::vector<BarSlot> out;

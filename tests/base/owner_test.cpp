@@ -42,9 +42,8 @@ TEST_F(OwnerRecord, ReadsTheFieldsAtTheirPlaces) {
   EXPECT_EQ(owner.address, L"Bergweg 1");
   EXPECT_EQ(owner.telephone, L"+41 1");
   EXPECT_EQ(owner.email, L"j@k.example");
-  EXPECT_EQ(log_text(),
-            L"Owner::Owner()\nName: J\u00F6rg Owner\nCompany: Kelvora\nAddress: Bergweg 1\nTelephone: +41 1\n"
-            L"Email: j@k.example\n");
+  // The log is a plain file that gets copied: it says which fields are set, never their text.
+  EXPECT_EQ(log_text(), L"Owner::Owner()\nName: <set>\nCompany: <set>\nAddress: <set>\nTelephone: <set>\nEmail: <set>\n");
 }
 
 TEST_F(OwnerRecord, AFieldWithoutItsZeroEndsAtTheRecordsEnd) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -108,9 +109,10 @@ TEST(TripStatsTool, SkiDayAgreesWithTheReference) {
   const ToolRun run = run_tool("'" + log.string() + "' --activity Skiing --filter none");
   ASSERT_EQ(run.status, 0) << run.output;
 
-  std::vector<LoggedPoint> points = read_log(log);
+  // Every second of the log is a fix, the last one included: the end of the file closes it.
+  const std::vector<LoggedPoint> points = read_log(log);
   ASSERT_EQ(points.size(), 4433u);
-  points.pop_back();  // no later sentence closes the last second, so it never becomes a fix
+  EXPECT_EQ(run.trip.at("Filter"), "none");
   const double min_speed = document::default_min_speed_kmh / 3.6;
   reference::Trip ref(min_speed, document::default_min_angle, document::default_weight);
   for (const LoggedPoint& p : points) ref.feed(p.point);
@@ -125,7 +127,7 @@ TEST(TripStatsTool, SkiDayAgreesWithTheReference) {
   EXPECT_NEAR(number(run.trip, "ValueCaloriesSkiing"), number(run.trip, "Calories"), 1e-9);
   // The lap is the whole day too.
   for (const auto& [key, value] : run.trip) {
-    if (key == "Calories") continue;
+    if (key == "Calories" || key == "Filter") continue;
     EXPECT_EQ(run.lap.at(key), value) << key;
   }
 
@@ -201,14 +203,40 @@ TEST(TripStatsTool, WritesATripFileThatLoadsBack) {
 
 TEST(TripStatsTool, RefusesWrongUsage) {
   for (const char* arguments : {"", "- --activity Sledging", "- --filter best", "- --weight -3", "- --min-angle x",
-                                "- --stat", "- --colour red"})
+                                "- --stat", "- --colour red", "- --weight 1e308", "- --min-angle 1.6"})
     EXPECT_EQ(run_tool(std::string(arguments) + " </dev/null").status, 2) << arguments;
   EXPECT_EQ(run_tool("no-such-file.nmea").status, 1);
-  // Empty input: a trip that got no fix.
-  const ToolRun empty = run_tool("- </dev/null");
-  EXPECT_EQ(empty.status, 0);
-  EXPECT_EQ(number(empty.trip, "ValueTotalTime"), 0);
-  EXPECT_EQ(empty.trip.at("ValueStartTime"), "1601 01 01 00 00 00");
+  // Empty input, or one without a fix, is refused and makes no trip file.
+  montaro::testing::TempDir dir;
+  const fs::path stat = dir / "empty.stat";
+  const ToolRun empty = run_tool("- --stat '" + stat.string() + "' </dev/null");
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(empty.output, "");
+  montaro::testing::TempDir input;
+  std::ofstream(input / "no-fix.nmea") << "$GPGSA,A,1,,,,,,,,,,,,,,,*1E\r\n";
+  const ToolRun no_fix = run_tool("'" + (input / "no-fix.nmea").string() + "' --stat '" + stat.string() + "'");
+  EXPECT_EQ(no_fix.status, 1);
+  EXPECT_TRUE(fs::is_empty(dir.path())) << "nothing of the trip is written";
+}
+
+// The program's default filter (Navigation/Filter of the settings schema) is the tool's: a spike of
+// the recorded day does not become its top speed.
+TEST(TripStatsTool, FiltersAsTheProgramDoesByDefault) {
+  MONTARO_REQUIRE_SHARED_DATA(data);
+  std::ifstream schema(fs::path(MONTARO_SOURCE_DIR) / "assets/settings.tree");
+  const std::string tree((std::istreambuf_iterator<char>(schema)), std::istreambuf_iterator<char>());
+  ASSERT_NE(tree.find("<Node name=\"Filter\" type=\"ComboBox\" default=\"FILTER_SMART\">"), std::string::npos);
+
+  const std::string log = "'" + (data / "tracks" / "ski-day-7.nmea").string() + "'";
+  const ToolRun plain = run_tool(log);
+  ASSERT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.trip.at("Filter"), "smart");
+  const ToolRun smart = run_tool(log + " --filter smart");
+  EXPECT_EQ(smart.trip, plain.trip);
+  const ToolRun none = run_tool(log + " --filter none");
+  EXPECT_EQ(none.trip.at("Filter"), "none");
+  EXPECT_GT(number(none.trip, "ValueTopSpeed"), 32);  // the spike
+  EXPECT_NEAR(number(plain.trip, "ValueTopSpeed"), 25.41, 0.01);
 }
 
 }  // namespace

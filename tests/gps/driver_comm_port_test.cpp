@@ -157,7 +157,7 @@ TEST_F(DriverCommPortTest, RecordedLogsThroughTheLineGiveTheFixesOfTheTool) {
   for (const char* name : {"bu353s4", "gp-320fw-2019-04-07-coldboot", "ublox-zed-f9p_hpg1.11"}) {
     SCOPED_TRACE(name);
     const fs::path log_file = data / "nmea" / (std::string(name) + ".nmea");
-    const std::vector<std::string> expected = montaro::testing::decoded_rows(log_file);
+    const std::vector<std::string> expected = montaro::testing::live_rows(log_file);
     ASSERT_FALSE(expected.empty());
 
     auto pty = open_pty();

@@ -70,6 +70,39 @@ TEST(DriverNMEA, QueuedFixesComeOutOldestFirst) {
   EXPECT_EQ(driver.current_fix().date.get_second(), 4) << "the open second is the current fix";
 }
 
+// A log file ends without a next second to close its last one; the end of the input does it, once.
+TEST(DriverNMEA, TheEndOfTheInputMakesTheLastSecondAFix) {
+  gps::DriverNMEA driver;
+  driver.end_of_input();
+  EXPECT_EQ(driver.queued_fix_count(), 0) << "nothing received, nothing queued";
+  feed(driver, second(1) + second(2));
+  ASSERT_EQ(driver.queued_fix_count(), 1);
+  driver.end_of_input();
+  ASSERT_EQ(driver.queued_fix_count(), 2);
+  EXPECT_EQ(driver.pop_fix()->point.date.get_second(), 1);
+  const std::optional<gps::QueuedFix> last = driver.pop_fix();
+  ASSERT_TRUE(last.has_value());
+  EXPECT_EQ(last->point.date.get_second(), 2);
+  EXPECT_EQ(last->state, POSITION);
+  EXPECT_NEAR(last->point.height, 545.4, 1e-9);
+  driver.end_of_input();
+  EXPECT_EQ(driver.queued_fix_count(), 0) << "the second is queued once";
+
+  // A last second without a position gives the last position marked as such, as any second does.
+  feed(driver, second(3) + nmea_sentence("GPRMC,102004,V,,,,,,,230394,,") + "\r\n");
+  ASSERT_EQ(driver.queued_fix_count(), 1);
+  driver.end_of_input();
+  ASSERT_EQ(driver.queued_fix_count(), 2);
+  driver.pop_fix();
+  EXPECT_EQ(driver.pop_fix()->state, NO_POSITION);
+
+  // Sentences without a date never make a fix, at the end neither.
+  gps::DriverNMEA undated;
+  feed(undated, nmea_sentence("GPGGA,102001,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") + "\r\n");
+  undated.end_of_input();
+  EXPECT_EQ(undated.queued_fix_count(), 0);
+}
+
 TEST(DriverNMEA, RawTextIsHandedOverOnceAndBounded) {
   gps::DriverNMEA driver;
   feed(driver, "abc");

@@ -80,7 +80,7 @@ TEST(NmeaReplay, OffersALogAsASerialPortUntilInterrupted) {
   montaro::testing::TempDir dir;
   montaro::testing::ScopedEnv config("XDG_CONFIG_HOME", dir.str());
   const std::filesystem::path log_file = data / "nmea" / "rx210.nmea";
-  const std::vector<std::string> expected = montaro::testing::decoded_rows(log_file);
+  const std::vector<std::string> expected = montaro::testing::live_rows(log_file);
   ASSERT_FALSE(expected.empty());
 
   int out = -1;

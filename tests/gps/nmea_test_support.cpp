@@ -41,6 +41,12 @@ std::vector<std::string> decoded_rows(const std::filesystem::path& log) {
   return rows;
 }
 
+std::vector<std::string> live_rows(const std::filesystem::path& log) {
+  std::vector<std::string> rows = decoded_rows(log);
+  if (!rows.empty()) rows.pop_back();
+  return rows;
+}
+
 std::vector<std::wstring> log_lines(const std::wstring& text) {
   std::vector<std::wstring> lines;
   std::size_t at = 0;

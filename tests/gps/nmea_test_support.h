@@ -18,6 +18,9 @@ std::vector<std::string> frame_all(std::string_view bytes);
 
 // The rows the decoding tool prints for a log, its header left out.
 std::vector<std::string> decoded_rows(const std::filesystem::path& log);
+// The fixes a live receiver sending the log gives: the tool's rows but the last, since on a live
+// line only the next second's first sentence completes a second, and after the log none comes.
+std::vector<std::string> live_rows(const std::filesystem::path& log);
 
 // Polls `done` (yielding between polls) until it holds or `limit` passes; whether it holds. For
 // waiting on another thread's progress, never for time.

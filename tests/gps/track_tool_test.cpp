@@ -122,8 +122,8 @@ TEST(TrackTool, AppendsDecodedFixesAndDumpsThem) {
   const std::string base = (dir / "trip").string();
   const Result appended = run_tool(dir, {"append", base, input.string()});
   ASSERT_EQ(appended.status, 0) << appended.err;
-  // A fix is complete when the next second begins, so the last one is still being assembled.
-  EXPECT_EQ(appended.out, "3 fixes, 3 with a position; level 00 holds 3 points\n");
+  // The end of the log completes its last second, so every second is a point.
+  EXPECT_EQ(appended.out, "4 fixes, 4 with a position; level 00 holds 4 points\n");
 
   const Result dumped = run_tool(dir, {"dump", base});
   ASSERT_EQ(dumped.status, 0) << dumped.err;
@@ -133,11 +133,11 @@ TEST(TrackTool, AppendsDecodedFixesAndDumpsThem) {
       << dumped.out;
   EXPECT_NE(dumped.out.find(",8,1.000000\n1,2025-03-28 11:00:01,46.500100,-9.250000,1801.500000,2.500000,"), std::string::npos)
       << dumped.out;
-  EXPECT_EQ(std::count(dumped.out.begin(), dumped.out.end(), '\n'), 4);
+  EXPECT_EQ(std::count(dumped.out.begin(), dumped.out.end(), '\n'), 5);
 
   const Result level1 = run_tool(dir, {"dump", base, "1"});
   ASSERT_EQ(level1.status, 0) << level1.err;
-  // 11 m apart: all three climb to level 3 (8 m), then only the first and third.
+  // 11 m apart: all four climb to level 3 (8 m), then only the first and third.
   EXPECT_TRUE(starts_with(level1.out, "position,index,parent,latitude,longitude\n0,0,0,46.500000,-9.250000\n1,1,1,"))
       << level1.out;
   const Result level4 = run_tool(dir, {"dump", base, "4"});
@@ -146,10 +146,10 @@ TEST(TrackTool, AppendsDecodedFixesAndDumpsThem) {
 
   const Result checked = run_tool(dir, {"check", base});
   EXPECT_EQ(checked.status, 0);
-  EXPECT_EQ(checked.out, base + " is consistent: 3 points\n");
+  EXPECT_EQ(checked.out, base + " is consistent: 4 points\n");
   const Result repaired = run_tool(dir, {"repair", base});
   EXPECT_EQ(repaired.status, 0);
-  EXPECT_EQ(repaired.out, base + " is consistent: 3 points; nothing to repair\n");
+  EXPECT_EQ(repaired.out, base + " is consistent: 4 points; nothing to repair\n");
 }
 
 TEST(TrackTool, CheckNamesTheProblemAndRepairMendsIt) {

@@ -16,6 +16,7 @@
 #include "tests/support/Golden.h"
 #include "tests/support/SkinSources.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/ToolRun.h"
 #include "tests/ui/FormTesting.h"
 #include "tools/skin-view/SampleItems.h"
 #include "tools/skin-view/SkinView.h"
@@ -35,26 +36,8 @@ struct ToolRun {
 
 // Runs skin-view with the arguments; standard error is kept.
 ToolRun run_tool(const std::vector<std::string>& args, const TempDir& dir) {
-  const std::string errors_path = (dir.path() / "stderr.txt").string();
-  std::vector<std::string> argv_text{SKIN_VIEW_PATH};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = 0;
-  ToolRun run;
-  if (posix_spawn(&pid, SKIN_VIEW_PATH, &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  std::ifstream in(errors_path);
-  run.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return run;
+  const ToolOutput run = run_tool_in(SKIN_VIEW_PATH, args, dir.path());
+  return ToolRun{run.status, run.err};
 }
 
 platform::gfx::Surface read_png(const std::filesystem::path& path) {
@@ -218,7 +201,7 @@ TEST(SkinView, CommandLine) {
       {{"a.skin"}, false, "expected SKIN and FORM"},
       {{"a.skin", "Main", "extra"}, false, "expected SKIN and FORM"},
       {{"a.skin", "Main", "--device", "tablet"}, false, "unknown device tablet"},
-      {{"a.skin", "Main", "--screen", "big"}, false, "screen size must be WxH: big"},
+      {{"a.skin", "Main", "--screen", "big"}, false, "screen size must be WxH, each side 64 to 4096 pixels: big"},
       {{"a.skin", "Main", "--png"}, false, "--png needs a value"},
       {{"a.skin", "Main", "--zoom", "2"}, false, "unknown option --zoom"},
   };

@@ -534,6 +534,32 @@ TEST(SkincZip, AMissingPictureFailsAZipAndWarnsAPlainSkin) {
   EXPECT_NE(plain.format().find("s.xml:3: warning: picture \"gone.bmp\""), std::string::npos) << plain.format();
 }
 
+// A plain skin finds its pictures in its own folder: compiled into another one, the compiler says
+// where they are looked for and which are not there.
+TEST(SkincCommandLine, ASkinCompiledIntoAnotherFolderSaysWhereItsPicturesAreLookedFor) {
+  montaro::testing::TempDir dir;
+  const fs::path pictures = fs::path(MONTARO_SOURCE_DIR) / "tests/ui/skins/test";
+  fs::create_directory(dir.path() / "src");
+  fs::create_directory(dir.path() / "out");
+  fs::copy_file(pictures / "button.bmp", dir.path() / "src" / "button.bmp");
+  fs::copy_file(pictures / "frame.bmp", dir.path() / "src" / "frame.bmp");
+  fs::copy_file(pictures / "frame.bmp", dir.path() / "out" / "frame.bmp");
+  write_file(dir / "src/s.xml", R"(<skin name="P"><kind name="K">
+      <image key="A">0 0 0 0 1 1 1 1 s button</image>
+      <image key="B">0 0 0 0 1 1 1 1 s frame</image>
+    </kind></skin>)");
+  const std::string source = (dir / "src/s.xml").string();
+  std::ostringstream out, beside, elsewhere, zipped;
+  EXPECT_EQ(skinc::run_command_line({"compile", source, "-o", (dir / "src/s.skin").string()}, out, beside), 0);
+  EXPECT_EQ(beside.str(), "") << "beside its pictures, nothing to say";
+  EXPECT_EQ(skinc::run_command_line({"compile", source, "-o", (dir / "out/s.skin").string()}, out, elsewhere), 0);
+  EXPECT_EQ(elsewhere.str(), (dir / "out/s.skin").string() + ": the compiled skin looks for its 2 pictures in " +
+                                 (dir / "out").string() + "; missing there: \"button.bmp\" (copy them from " +
+                                 (dir / "src").string() + ", or compile with --zip)\n");
+  EXPECT_EQ(skinc::run_command_line({"compile", source, "-o", (dir / "out/z.skin").string(), "--zip"}, out, zipped), 0);
+  EXPECT_EQ(zipped.str(), "") << "an archive holds its pictures";
+}
+
 TEST(SkincZip, TheArchiveReaderStopsAtTheFirstEntryItCannotRead) {
   std::vector<std::uint8_t> archive = skinc::write_stored_zip({{"a.txt", {1, 2}}, {"b.skin", {3}}, {"c.bmp", {4}}});
   std::string error;
@@ -579,7 +605,7 @@ TEST(SkincLint, FindsWhatTheProgramWouldMiss) {
       "l.skin: error: control \"btnPan\" is missing from form \"Map@VGA\" (a variant of \"Map\")",
       "l.skin: error: form \"Main\" has no variant for a 240 x 320 Smartphone screen (work area 240 x 266)",
       // The drop-down form that a kind names is asked for too, and is too tall for the work area.
-      "l.skin: error: form \"Drop\" has no variant for a 240 x 320 Pocket PC screen (work area 240 x 266)",
+      "l.skin: error: form \"Drop\" has no variant for a 240 x 320 Pocket PC screen (work area 240 x 268)",
   };
   for (const char* e : expected) EXPECT_NE(out.find(e), std::string::npos) << e << "\n---\n" << out;
   // "MapSettings" is asked for itself, so it is no variant of "Map"; but it still competes.
@@ -630,12 +656,22 @@ TEST(SkincCommandLine, CompilesDumpsAndLintsFiles) {
   EXPECT_EQ(skinc::run_command_line({"dump", (dir / "s.skin").string()}, out, err), 0) << err.str();
   EXPECT_NE(out.str().find("<skin name=\"Cli\">"), std::string::npos);
 
-  std::ostringstream lint;
+  // Lint writes its findings to standard error, as compile does, and "ok" when there is no error.
+  std::ostringstream lint, lint_errors;
   EXPECT_EQ(skinc::run_command_line({"lint", (dir / "s.skin").string(), "--names", (dir / "names.txt").string(),
                                      "--screen", "240x320"},
-                                    lint, err),
+                                    lint, lint_errors),
             1);
-  EXPECT_NE(lint.str().find("control \"d\" is missing from form \"F\""), std::string::npos) << lint.str();
+  EXPECT_NE(lint_errors.str().find("control \"d\" is missing from form \"F\""), std::string::npos) << lint_errors.str();
+  EXPECT_EQ(lint.str(), "");
+  write_file(dir / "good.txt", "form F\ncontrol F c\n");
+  std::ostringstream passed, passed_errors;
+  EXPECT_EQ(skinc::run_command_line({"lint", (dir / "s.skin").string(), "--names", (dir / "good.txt").string(),
+                                     "--screen", "240x320"},
+                                    passed, passed_errors),
+            0)
+      << passed_errors.str();
+  EXPECT_EQ(passed.str(), "ok\n");
 
   std::ostringstream quiet, usage;
   EXPECT_EQ(skinc::run_command_line({"compile", (dir / "s.xml").string()}, quiet, usage), 2);
@@ -645,6 +681,20 @@ TEST(SkincCommandLine, CompilesDumpsAndLintsFiles) {
                                     quiet, usage),
             2);
   EXPECT_NE(usage.str().find("usage: skinc compile SOURCE -o OUT [--zip]"), std::string::npos);
+
+  // One run reports every error of a source: those of reading its values and those of checking it.
+  std::ostringstream all_errors;
+  write_file(dir / "errors.xml",
+             "<skin>\n<kind name=\"a\"><int key=\"X\">abc</int></kind>\n<kind name=\"b\" base=\"b\"/>\n"
+             "<form name=\"F\"><control name=\"c\"><bool key=\"V\">maybe</bool></control></form>\n"
+             "<form name=\"F\"/></skin>");
+  EXPECT_EQ(skinc::run_command_line({"compile", (dir / "errors.xml").string(), "-o", (dir / "e.skin").string()}, out,
+                                    all_errors),
+            1);
+  for (const char* e : {"errors.xml:2: error: \"abc\" is not a 32-bit integer",
+                        "errors.xml:3: error: the bases of kind \"b\" loop back to it",
+                        "errors.xml:4: error: \"maybe\" is not a boolean", "errors.xml:5: error:"})
+    EXPECT_NE(all_errors.str().find(e), std::string::npos) << e << "\n" << all_errors.str();
 
   std::ostringstream failed;
   write_file(dir / "bad.xml", "<skin>\n<kind name=\"a\" base=\"a\"/></skin>");

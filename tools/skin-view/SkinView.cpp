@@ -17,6 +17,7 @@
 #include "ui/MenuBars.h"
 #include "ui/Properties.h"
 #include "ui/SkinHost.h"
+#include "ui/WindowSkinHost.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/DisplayControls.h"
 #include "ui/widgets/Edit.h"
@@ -36,18 +37,11 @@ void say(std::wstring_view line) {
   std::fwrite(octets.data(), 1, octets.size(), stderr);
 }
 
-class ViewHost : public skinner::SkinHost {
+class ViewHost : public skinner::WindowSkinHost {
  public:
   std::unique_ptr<skinner::Translator> make_translator(const std::wstring& suffix) override {
     return std::make_unique<skinner::EmptyTranslator>(suffix);  // shown untranslated
   }
-  platform::gfx::Size screen_size() const override { return pw::screen_size(); }
-  platform::gfx::Size work_area_size() const override {
-    const auto area = skinner::get_work_area(true);
-    return platform::gfx::Size{area.size.x, area.size.y};
-  }
-  bool is_smartphone() const override { return skinner::is_smartphone(); }
-  void reload_forms(skinner::Properties& handle) override { skinner::reload_forms_of(handle); }
 };
 
 // The program's settings schema and default values beside the skin: "settings.tree" in the skin's
@@ -136,7 +130,8 @@ std::optional<Options> parse_arguments(const std::vector<std::string>& args, std
       } else if (a == "--screen") {
         options.screen = pw::parse_screen_size(value);
         if (!options.screen) {
-          error = "screen size must be WxH: " + value;
+          error = "screen size must be WxH, each side " + std::to_string(pw::min_screen_side) + " to " +
+                  std::to_string(pw::max_screen_side) + " pixels: " + value;
           return std::nullopt;
         }
       } else {

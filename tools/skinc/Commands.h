@@ -24,9 +24,14 @@ std::optional<std::vector<std::uint8_t>> read_file(const std::filesystem::path& 
 // Compiles the source text of `source` (whose folder holds its pictures). With `zip`, the result
 // is a stored zip archive: the skin entry (named after the source, extension "skin") first, then
 // every picture the skin names (name.bmp, and name_1.bmp and name_8.bmp when present) in name order.
-// Errors and warnings go to `diagnostics`; nothing is answered when there were errors.
+// Errors and warnings go to `diagnostics`; nothing is answered when there were errors. The base
+// names of the pictures the skin names go to `picture_names`, when given, once each.
 std::optional<std::vector<std::uint8_t>> compile_source(const std::string& xml, const std::filesystem::path& source,
-                                                        bool zip, Diagnostics& diagnostics);
+                                                        bool zip, Diagnostics& diagnostics,
+                                                        std::vector<std::wstring>* picture_names = nullptr);
+
+// Whether a file starts like XML text (a skin source), not like a compiled skin or an archive.
+bool looks_like_source(const std::vector<std::uint8_t>& file);
 
 // The binary skin image inside a skin file: the file itself, or the first entry of a stored zip
 // archive whose extension is "skin" (any case). Nothing, with `error` set, when an archive has none.

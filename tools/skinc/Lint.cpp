@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/text/Text.h"
+#include "ui/Device.h"
 #include "ui/Properties.h"
 
 namespace skinc {
@@ -34,7 +35,7 @@ class LintHost : public skinner::SkinHost {
     return std::make_unique<skinner::EmptyTranslator>();
   }
   Size screen_size() const override { return m_screen; }
-  Size work_area_size() const override { return default_work_area(m_screen); }
+  Size work_area_size() const override { return work_area(m_screen, m_smartphone); }
   bool is_smartphone() const override { return m_smartphone; }
   void reload_forms(skinner::Properties&) override {}
 
@@ -169,7 +170,7 @@ void Linter::check_fits() {
     for (const bool smartphone : m_options.devices) {
       LintHost host(screen, smartphone);
       const skinner::PropertiesImpl skin(host, m_bytes, from_utf8(m_file), L"", screen);
-      const Size area = default_work_area(screen);
+      const Size area = work_area(screen, smartphone);
       for (const std::wstring& requested : m_requested) {
         if (skin.choose_variant(requested) == 0)
           error("form " + quoted(requested) + " has no variant for a " + screen_text(screen) + " " +
@@ -210,16 +211,10 @@ void Linter::run() {
 
 }  // namespace
 
-Size default_work_area(Size screen) {
-  int bar = 0;
-  switch (screen.width) {
-    case 176: bar = 20; break;
-    case 240: bar = 27; break;
-    case 352: bar = 40; break;
-    case 480: bar = 54; break;
-    default: bar = 0;
-  }
-  return {screen.width, screen.height - 2 * bar};
+Size work_area(Size screen, bool smartphone) {
+  // A Pocket PC has a touch screen and its input panel; a Smartphone has neither.
+  const skinner::WorkArea area = skinner::work_area_of(skinner::Point{screen.width, screen.height}, !smartphone);
+  return {area.size.x, area.size.y};
 }
 
 bool parse_name_list(std::string_view text, const std::string& file, NameList& out, Diagnostics& diagnostics) {

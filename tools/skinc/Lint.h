@@ -37,9 +37,8 @@ struct LintOptions {
 
 bool parse_name_list(std::string_view text, const std::string& file, NameList& out, Diagnostics& diagnostics);
 
-// The work area of a screen as the device's bars leave it when the platform gives no details: a
-// top bar and a bottom bar each of a height set by the screen width.
-platform::gfx::Size default_work_area(platform::gfx::Size screen);
+// The work area of a screen on a device kind, as the program and skin-view place forms in it.
+platform::gfx::Size work_area(platform::gfx::Size screen, bool smartphone);
 
 void lint_skin(const std::vector<std::uint8_t>& image, const std::string& file, const NameList& names,
                const LintOptions& options, Diagnostics& diagnostics);

@@ -45,6 +45,8 @@ class SourceReader {
   }
 
   bool read(Skin& out);
+  // The text is XML with a <skin> root: what read took of it can be checked further.
+  bool has_skin_element() const { return m_has_skin_element; }
 
  private:
   int line_at(std::ptrdiff_t offset) const {
@@ -69,6 +71,7 @@ class SourceReader {
   const std::string& m_file;
   Diagnostics& m_diagnostics;
   std::vector<std::size_t> m_line_ends;
+  bool m_has_skin_element = false;
 };
 
 std::wstring wide(const char* utf8) { return platform::text::from_utf8(utf8); }
@@ -199,13 +202,11 @@ bool SourceReader::read_object(const pugi::xml_node& node, Object& object, const
     if (child.type() != pugi::node_element) continue;
     if (controls && std::strcmp(child.name(), "control") == 0) {
       Control control;
-      if (!check_attributes(child, {"name", "type", "kind"})) {
-        ok = false;
-        continue;
-      }
+      if (!check_attributes(child, {"name", "type", "kind"})) ok = false;
       if (const pugi::xml_attribute type = child.attribute("type")) control.type_name = wide(type.value());
-      if (read_object(child, control, "kind", false, nullptr)) form->controls.push_back(std::move(control));
-      else ok = false;
+      if (!read_object(child, control, "kind", false, nullptr)) ok = false;
+      // Kept despite errors in its values, so that the checks after reading see it too.
+      if (child.attribute("name")) form->controls.push_back(std::move(control));
       continue;
     }
     if (!read_value(child, object)) ok = false;
@@ -227,6 +228,7 @@ bool SourceReader::read(Skin& out) {
     error(root, "the root element must be <skin>, not <" + std::string(root.name()) + ">");
     return false;
   }
+  m_has_skin_element = true;
   bool ok = check_attributes(root, {"name"});
   out.name = wide(root.attribute("name").value());
   for (const pugi::xml_node& child : root.children()) {
@@ -250,16 +252,14 @@ bool SourceReader::read(Skin& out) {
       }
     } else if (tag == "kind") {
       Object kind;
-      if (check_attributes(child, {"name", "base"}) && read_object(child, kind, "base", false, nullptr))
-        out.kinds.push_back(std::move(kind));
-      else
-        ok = false;
+      if (!check_attributes(child, {"name", "base"})) ok = false;
+      if (!read_object(child, kind, "base", false, nullptr)) ok = false;
+      if (child.attribute("name")) out.kinds.push_back(std::move(kind));
     } else if (tag == "form") {
       Form form;
-      if (check_attributes(child, {"name", "kind"}) && read_object(child, form, "kind", true, &form))
-        out.forms.push_back(std::move(form));
-      else
-        ok = false;
+      if (!check_attributes(child, {"name", "kind"})) ok = false;
+      if (!read_object(child, form, "kind", true, &form)) ok = false;
+      if (child.attribute("name")) out.forms.push_back(std::move(form));
     } else {
       error(child, "unknown element <" + std::string(tag) + "> in <skin>");
       ok = false;
@@ -346,10 +346,10 @@ void put_object(std::string& out, const char* tag, const Object& object, const c
 
 }  // namespace
 
-bool parse_source(std::string_view xml, const std::string& file, Skin& out, Diagnostics& diagnostics) {
+bool read_source(std::string_view xml, const std::string& file, Skin& out, Diagnostics& diagnostics) {
   SourceReader reader(xml, file, diagnostics);
-  const bool ok = reader.read(out);
-  return ok && !diagnostics.has_errors();
+  reader.read(out);
+  return reader.has_skin_element();
 }
 
 std::string write_source(const Skin& skin) {

@@ -26,8 +26,10 @@
 namespace skinc {
 
 // Reads a source held in memory; `file` names it in messages. Errors (with the line) go to
-// `diagnostics`; answers false when there were any.
-bool parse_source(std::string_view xml, const std::string& file, Skin& out, Diagnostics& diagnostics);
+// `diagnostics`. Every part with a name is kept despite errors in its values, so that the checks
+// after reading report their errors in the same run. False only when the text is not XML with a
+// <skin> root, which leaves nothing to check.
+bool read_source(std::string_view xml, const std::string& file, Skin& out, Diagnostics& diagnostics);
 
 // The source text of a model, in the layout the dumper prints.
 std::string write_source(const Skin& skin);

@@ -25,19 +25,34 @@
 #include "gps/DriverNMEA.h"
 #include "gps/Track.h"
 #include "platform/text/Text.h"
+#include "tools/common/ToolInput.h"
 
 namespace {
 
 constexpr double degrees_per_radian = 57.29577951308232;
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: track-tool append BASE [FILE|-]\n"
-               "       track-tool dump BASE [LEVEL]\n"
-               "       track-tool check BASE\n"
-               "       track-tool repair BASE\n");
-  return 2;
-}
+constexpr const char* usage_text =
+    "usage: track-tool append BASE [FILE|-]\n"
+    "       track-tool dump BASE [LEVEL]\n"
+    "       track-tool check BASE\n"
+    "       track-tool repair BASE\n";
+
+constexpr const char* help_text =
+    "\n"
+    "A track is kept in twenty level files, BASE.00 to BASE.19: level 0 holds the points, level i a\n"
+    "thinned copy whose points lie at least 2^i metres apart.\n"
+    "\n"
+    "  append   decodes an NMEA log (a file, or standard input for \"-\" or none) and appends every\n"
+    "           fix with a position to the track, creating it when missing\n"
+    "  dump     prints the records of one level (0 to 19, default 0) as CSV\n"
+    "  check    compares every coarse level with what level 0 gives; says what is wrong\n"
+    "  repair   rebuilds the coarse levels from level 0 when check finds them wrong\n"
+    "  -h, --help   this text\n"
+    "\n"
+    "Exit status: 0 done (check: consistent), 1 failed on the input or the track (check: not\n"
+    "consistent), 2 wrong usage.\n";
+
+int usage(const std::string& problem) { return tools::usage_error("track-tool", problem, usage_text); }
 
 std::string narrow(std::wstring_view text) { return platform::text::to_utf8(std::wstring(text)); }
 
@@ -92,11 +107,12 @@ std::string date_text(const liba::DateTime& d) {
   return text;
 }
 
-int append(const std::wstring& base, const char* input) {
-  const bool from_stdin = input == nullptr || std::strcmp(input, "-") == 0;
-  std::FILE* in = from_stdin ? stdin : std::fopen(input, "rb");
-  if (!in) {
-    std::fprintf(stderr, "track-tool: cannot open %s: %s\n", input, std::strerror(errno));
+int append(const std::wstring& base, const char* input_name) {
+  // The input is checked before the track is opened, which creates its files.
+  tools::NmeaInput input;
+  std::string error;
+  if (!input.open(input_name, error)) {
+    std::fprintf(stderr, "track-tool: %s\n", error.c_str());
     return 1;
   }
   std::unique_ptr<gps::Track> track = open_track(base);
@@ -111,24 +127,17 @@ int append(const std::wstring& base, const char* input) {
   gps::DriverNMEA driver;
   long fixes = 0, with_position = 0;
   bool refused = false;
-  char chunk[gps::receive_chunk_size];
-  std::size_t n = 0;
-  while (!refused && (n = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
-    driver.receive(chunk, n);
-    while (std::optional<gps::QueuedFix> fix = driver.pop_fix()) {
-      ++fixes;
-      if (fix->state == POSITION) ++with_position;
-      if (!track->append_fix(fix->state, fix->point)) {
-        std::fprintf(stderr, "track-tool: %s did not take the fix of %s: the disk is full or refused the record\n",
-                     narrow(base).c_str(), date_text(fix->point.date).c_str());
-        refused = true;
-        break;
-      }
-    }
-  }
-  const bool read_failed = std::ferror(in) != 0;
-  if (!from_stdin) std::fclose(in);
-  if (read_failed) std::fprintf(stderr, "track-tool: read error on %s\n", input ? input : "-");
+  const tools::NmeaInput::End end = input.decode(driver, [&](const gps::QueuedFix& fix) {
+    ++fixes;
+    if (fix.state == POSITION) ++with_position;
+    if (track->append_fix(fix.state, fix.point)) return true;
+    std::fprintf(stderr, "track-tool: %s did not take the fix of %s: the disk is full or refused the record\n",
+                 narrow(base).c_str(), date_text(fix.point.date).c_str());
+    refused = true;
+    return false;
+  });
+  const bool read_failed = end == tools::NmeaInput::End::read_error;
+  if (read_failed) std::fprintf(stderr, "track-tool: %s\n", input.error().c_str());
   const std::int32_t points = track->level_count(0);
   if (track->flush()) {
     std::printf("%ld fixes, %ld with a position; level 00 holds %d points\n", fixes, with_position, points);
@@ -145,8 +154,7 @@ int append(const std::wstring& base, const char* input) {
 int dump(const std::wstring& base, const char* level_text) {
   int level = 0;
   if (level_text && (!liba::from_string(std::string_view(level_text), level) || level < 0 || level >= gps::Track::levels)) {
-    std::fprintf(stderr, "track-tool: LEVEL must be 0 to 19, not %s\n", level_text);
-    return 2;
+    return usage("LEVEL must be 0 to 19, not " + std::string(level_text));
   }
   std::unique_ptr<gps::Track> track = open_existing(base);
   if (!track) return 1;
@@ -216,17 +224,23 @@ int repair(const std::wstring& base) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return usage();
+  if (tools::asks_for_help(argc, argv)) {
+    std::printf("%s%s", usage_text, help_text);
+    return tools::exit_done;
+  }
+  if (argc < 2) return usage("expected a command: append, dump, check or repair");
+  const std::string command = argv[1];
+  if (command != "append" && command != "dump" && command != "check" && command != "repair")
+    return usage("unknown command " + command);
+  if (argc < 3) return usage(command + " needs the track's BASE");
+  const int most = command == "append" || command == "dump" ? 4 : 3;
+  if (argc > most) return usage("too many arguments for " + command);
   // A limit on file sizes must make writes fail, not end the process with the points unwritten.
   std::signal(SIGXFSZ, SIG_IGN);
-  const std::string command = argv[1];
   const std::wstring base = platform::text::from_utf8(argv[2]);
   const char* extra = argc > 3 ? argv[3] : nullptr;
-  if (argc > 4) return usage();
   if (command == "append") return append(base, extra);
   if (command == "dump") return dump(base, extra);
-  if (argc > 3) return usage();
   if (command == "check") return check(base);
-  if (command == "repair") return repair(base);
-  return usage();
+  return repair(base);
 }

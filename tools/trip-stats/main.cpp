@@ -2,17 +2,13 @@
 //            [--min-angle RAD] [--stat OUT.stat]
 //
 // Checks a recorded day: decodes an NMEA log (or standard input) the way the receiver driver does,
-// passes every queued fix through the chosen fix filter the way the main form's timer does, feeds
-// it to one new trip of the activity, and prints every value of the whole trip as "key<TAB>value"
-// in SI units (metres, metres per second, seconds, radians, kilocalories; the start and stop time
-// as "YYYY MM DD hh mm ss"), then the activity's calorie value as "Calories<TAB>value" (none for
-// Cycling), then "[lap 1]" and the lap's values. With --stat the trip-statistics file is written, with
-// its track beside it; an existing file is not replaced.
+// passes every queued fix through the fix filter the way the main form's timer does (by default the
+// program's default filter), feeds it to one new trip of the activity, and prints the filter that
+// ran and every value of the whole trip as "key<TAB>value"; see help_text. With --stat the
+// trip-statistics file is written, with its track beside it; an existing file is not replaced.
 //
 // A replayed fix is stamped with its own receiver time, the moment it would have been received, and
-// fed with the state of its own second. Like the program, the trip gets no fix for the last second
-// of the log, which no later sentence closes.
-// Exit status: 0 success, 1 failure, 2 wrong usage.
+// fed with the state of its own second. At the end of the log its last second becomes a fix too.
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -29,15 +25,53 @@
 #include "gps/DriverNMEA.h"
 #include "gps/FixFilter.h"
 #include "platform/text/Text.h"
+#include "tools/common/ToolInput.h"
 
 namespace {
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: trip-stats FILE|- [--activity NAME] [--filter none|simple|smart] [--weight KG]\n"
-               "                  [--min-speed MPS] [--min-angle RAD] [--stat OUT.stat]\n");
-  return 2;
-}
+constexpr const char* usage_text =
+    "usage: trip-stats FILE|- [--activity NAME] [--filter none|simple|smart] [--weight KG]\n"
+    "                  [--min-speed MPS] [--min-angle RAD] [--stat OUT.stat]\n";
+
+constexpr const char* help_text =
+    "\n"
+    "Feeds the fixes of an NMEA log (a file, or standard input for \"-\") through the fix filter to one\n"
+    "new trip of the activity and prints on standard output, as \"key<TAB>value\" in SI units\n"
+    "(metres, metres per second, seconds, radians, kilocalories; start and stop time as\n"
+    "\"YYYY MM DD hh mm ss\"): \"Filter\" and the filter that ran, every value of the whole trip, the\n"
+    "activity's calorie value as \"Calories\" (Cycling has none, so no such line), then \"[lap 1]\"\n"
+    "and the lap's values. Each fix is stamped with its own receiver time.\n"
+    "\n"
+    "  --activity NAME   Biking, Cycling, MountainSkiing, RollerSkating, Running, Skiing (default)\n"
+    "                    or Snowboarding\n"
+    "  --filter MODE     none, simple (drops implausible fixes) or smart (drops and smooths them);\n"
+    "                    default smart, the program's default filter\n"
+    "  --weight KG       body weight for the calorie values, 0 to 1000 (default 70)\n"
+    "  --min-speed MPS   slower fixes do not count as moving, 0 or more (default 0.277778, 1 km/h)\n"
+    "  --min-angle RAD   the slope of a downhill run or lift ride, 0 to pi/2 (default 0.034907, 2 degrees)\n"
+    "  --stat OUT.stat   also write the trip-statistics file with its track beside it (never over\n"
+    "                    an existing one)\n"
+    "  -h, --help        this text\n"
+    "\n"
+    "Exit status: 0 done, 1 the input could not be read, held no fix or the file not written,\n"
+    "2 wrong usage.\n";
+
+int usage(const std::string& problem) { return tools::usage_error("trip-stats", problem, usage_text); }
+
+// The filter modes of gps::FixFilter by their names; -1 passes every fix as it came.
+struct FilterMode {
+  const char* name;
+  int mode;
+};
+
+constexpr FilterMode filter_modes[] = {{"none", -1}, {"simple", 0}, {"smart", 1}};
+
+// The program's default: Navigation/Filter of the settings schema is FILTER_SMART.
+constexpr const FilterMode* default_filter = &filter_modes[2];
+
+// The largest body weight taken: the calorie values stay finite and meaningful.
+constexpr double max_weight_kg = 1000;
+constexpr double max_min_angle = 1.5707963267948966;  // pi/2: a vertical slope
 
 struct Activity {
   const char* name;
@@ -93,45 +127,52 @@ class ScratchFolder {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return usage();
-  const char* input = argv[1];
+  if (tools::asks_for_help(argc, argv)) {
+    std::printf("%s%s", usage_text, help_text);
+    return tools::exit_done;
+  }
+  if (argc < 2) return usage("expected FILE or \"-\"");
+  const char* input_name = argv[1];
+  if (input_name[0] == '-' && input_name[1] != '\0') return usage("expected FILE or \"-\" first, not " + std::string(input_name));
   const Activity* activity = nullptr;
   for (const Activity& a : activities)
     if (std::strcmp(a.name, "Skiing") == 0) activity = &a;
-  int filter_mode = -1;  // none
+  const FilterMode* filter_mode = default_filter;
   document::FixedTripSettings settings;
   const char* stat_path = nullptr;
 
   for (int i = 2; i < argc; i += 2) {
-    if (i + 1 >= argc) return usage();
-    const std::string_view option = argv[i];
+    const std::string option = argv[i];
+    if (option != "--activity" && option != "--filter" && option != "--weight" && option != "--min-speed" &&
+        option != "--min-angle" && option != "--stat")
+      return usage("unknown option " + option);
+    if (i + 1 >= argc) return usage(option + " needs a value");
     const char* arg = argv[i + 1];
     if (option == "--activity") {
       activity = nullptr;
       for (const Activity& a : activities)
         if (std::strcmp(a.name, arg) == 0) activity = &a;
-      if (!activity) {
-        std::fprintf(stderr, "trip-stats: unknown activity %s\n", arg);
-        return 2;
-      }
+      if (!activity)
+        return usage("unknown activity " + std::string(arg) +
+                     " (Biking, Cycling, MountainSkiing, RollerSkating, Running, Skiing, Snowboarding)");
     } else if (option == "--filter") {
-      if (std::strcmp(arg, "none") == 0) filter_mode = -1;
-      else if (std::strcmp(arg, "simple") == 0) filter_mode = 0;
-      else if (std::strcmp(arg, "smart") == 0) filter_mode = 1;
-      else return usage();
-    } else if (option == "--weight" || option == "--min-speed" || option == "--min-angle") {
+      filter_mode = nullptr;
+      for (const FilterMode& f : filter_modes)
+        if (std::strcmp(f.name, arg) == 0) filter_mode = &f;
+      if (!filter_mode) return usage("unknown filter " + std::string(arg) + " (none, simple, smart)");
+    } else if (option == "--stat") {
+      stat_path = arg;
+    } else {
       const std::optional<double> v = parse_number(arg);
-      if (!v || *v < 0) {
-        std::fprintf(stderr, "trip-stats: %s needs a number not below 0, not %s\n", argv[i], arg);
-        return 2;
+      const double max = option == "--weight" ? max_weight_kg : option == "--min-angle" ? max_min_angle : HUGE_VAL;
+      if (!v || *v < 0 || *v > max) {
+        if (option == "--weight") return usage("--weight needs a number of kilograms from 0 to 1000, not " + std::string(arg));
+        if (option == "--min-angle") return usage("--min-angle needs an angle from 0 to pi/2 (1.570796), not " + std::string(arg));
+        return usage("--min-speed needs a number not below 0, not " + std::string(arg));
       }
       if (option == "--weight") settings.set_weight(*v);
       else if (option == "--min-speed") settings.set_min_speed(*v);
       else settings.set_min_angle(*v);
-    } else if (option == "--stat") {
-      stat_path = arg;
-    } else {
-      return usage();
     }
   }
 
@@ -153,52 +194,57 @@ int main(int argc, char** argv) {
     trip_file = platform::text::from_utf8(scratch.path() + "/trip.stat");
   }
 
-  const bool from_stdin = std::strcmp(input, "-") == 0;
-  std::FILE* in = from_stdin ? stdin : std::fopen(input, "rb");
-  if (!in) {
-    std::fprintf(stderr, "trip-stats: cannot open %s: %s\n", input, std::strerror(errno));
-    return 1;
+  tools::NmeaInput input;
+  std::string error;
+  if (!input.open(input_name, error)) {
+    std::fprintf(stderr, "trip-stats: %s\n", error.c_str());
+    return tools::exit_failed;
   }
 
-  Statistic trip(trip_file, settings);
-  trip.resume();
+  // The trip (and with --stat its files) comes with the first fix, so that an input without one
+  // leaves nothing behind.
+  std::optional<Statistic> trip;
+  auto feed = [&trip](GPSState state, const GPSPoint& point) { trip->process_point(state, point, point.date); };
   FixFilter filter;
   gps::DriverNMEA driver;
-  auto feed = [&trip](GPSState state, const GPSPoint& point) { trip.process_point(state, point, point.date); };
-  char chunk[gps::receive_chunk_size];
-  std::size_t n = 0;
-  while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
-    driver.receive(chunk, n);
-    while (std::optional<gps::QueuedFix> fix = driver.pop_fix()) {
-      if (filter_mode < 0) {
-        feed(fix->state, fix->point);
-        continue;
-      }
-      filter.push(fix->point, filter_mode);
-      GPSPoint point;
-      while (filter.pop(point)) feed(fix->state, point);
+  const tools::NmeaInput::End end = input.decode(driver, [&](const gps::QueuedFix& fix) {
+    if (!trip) {
+      trip.emplace(trip_file, settings);
+      trip->resume();
     }
+    if (filter_mode->mode < 0) {
+      feed(fix.state, fix.point);
+      return true;
+    }
+    filter.push(fix.point, filter_mode->mode);
+    GPSPoint point;
+    while (filter.pop(point)) feed(fix.state, point);
+    return true;
+  });
+  if (end == tools::NmeaInput::End::read_error) {
+    std::fprintf(stderr, "trip-stats: %s\n", input.error().c_str());
+    return tools::exit_failed;
   }
-  const bool failed = std::ferror(in) != 0;
-  if (!from_stdin) std::fclose(in);
-  if (failed) {
-    std::fprintf(stderr, "trip-stats: read error on %s\n", input);
-    return 1;
+  if (!trip) {
+    if (input.octets_read() == 0) std::fprintf(stderr, "trip-stats: %s is empty\n", input.name().c_str());
+    else std::fprintf(stderr, "trip-stats: %s holds no NMEA fix (no RMC with a time and a date)\n", input.name().c_str());
+    return tools::exit_failed;
   }
 
-  print_set(*trip.value_set(-1));
-  if (activity->calorie_key) std::printf("Calories\t%.6f\n", trip.get(activity->calorie_key).number());
+  std::printf("Filter\t%s\n", filter_mode->name);
+  print_set(*trip->value_set(-1));
+  if (activity->calorie_key) std::printf("Calories\t%.6f\n", trip->get(activity->calorie_key).number());
   std::printf("[lap 1]\n");
-  print_set(*trip.value_set(2));
+  print_set(*trip->value_set(2));
 
   if (stat_path) {
-    trip.pause();
-    if (!trip.save()) {
+    trip->pause();
+    if (!trip->save()) {
       std::fprintf(stderr, "trip-stats: cannot write %s\n", stat_path);
       return 1;
     }
   } else {
-    trip.delete_files();
+    trip->delete_files();
   }
   return 0;
 }

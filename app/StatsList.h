@@ -1,0 +1,61 @@
+// The first page of the main form ("panStatsList"): the live receiver display, a speedometer
+// needle with its scale labels, three large values the user rotates with Left and Right (speed,
+// acceleration, height), the receiver state picture and text and the picture of the activity.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "base/DateTime.h"
+#include "document/Document.h"
+#include "gps/Driver.h"
+#include "gps/GPSPoint.h"
+#include "ui/widgets/ButtonMultistate.h"
+#include "ui/widgets/Frame.h"
+#include "ui/widgets/Panel.h"
+#include "ui/widgets/Picture.h"
+
+namespace app {
+
+class StatsList : public skinner::ControlPanel, public Document::View {
+ public:
+  explicit StatsList(skinner::Container& owner);
+  ~StatsList() override;
+
+  // A processed fix: it becomes the current one and moves the needle; the document's hint after
+  // every fix repaints the values.
+  void on_fix(gps::Driver* driver, const GPSPoint& fix, const liba::DateTime& time);
+  void update(const Hint& hint) override;
+  bool on_key_down(skinner::KeyCode key) override;
+  // Commands of the trips (none yet) stop here, so that nothing goes back up to the form.
+  void on_command(const std::wstring& command) override { (void)command; }
+  void on_selection_changed(skinner::Control* sender) override { (void)sender; }
+
+  std::int32_t display_mode() const { return m_mode; }
+
+ private:
+  GPSPoint m_previous;
+  GPSPoint m_current;
+  std::int32_t m_mode = 0;
+  skinner::ControlPicture m_people;
+  skinner::ControlLCD m_lcd_big;
+  skinner::ControlLCD m_lcd1;
+  skinner::ControlLCD m_lcd2;
+  skinner::ControlLCD m_spd0;
+  skinner::ControlLCD m_spd1;
+  skinner::ControlLCD m_spd2;
+  skinner::ControlLCD m_spd3;
+  skinner::ControlLCD m_spd4;
+  std::unique_ptr<skinner::Control> m_speedometer;
+  skinner::ControlFrame m_big_name;
+  skinner::ControlFrame m_lcd1_name;
+  skinner::ControlFrame m_lcd1_units;
+  skinner::ControlFrame m_lcd2_name;
+  skinner::ControlFrame m_lcd2_units;
+  skinner::ControlFrame m_speed_units;
+  skinner::ControlButtonMultistate m_icon;
+  std::unique_ptr<skinner::Control> m_gps;
+  std::unique_ptr<skinner::Control> m_gps_text;
+};
+
+}  // namespace app

@@ -127,7 +127,9 @@ void FormImpl::on_button_up(Point p, int button) {
     // here too, and exactly once.
     m_last_up_point = p;
     const int down = int(m_button_down[0]) + int(m_button_down[1]) + int(m_button_down[2]);
+    const std::weak_ptr<const bool> life = m_life;
     if (down == int(m_button_down[button])) pw::release_capture();
+    if (life.expired()) return;  // the release it delivered destroyed the form
   }
   if (m_button_down[button]) {
     m_button_down[button] = false;
@@ -178,6 +180,7 @@ void FormImpl::paint() {
 LResult FormImpl::on_message(MessageId message, WParam wparam, LParam lparam, bool& not_handled) {
   if (!m_form) return 0;
   Form& form = *m_form;
+  const std::weak_ptr<const bool> life = m_life;
   const bool smartphone = is_smartphone();
   bool menu_update = true;
   LResult result = 0;
@@ -284,7 +287,7 @@ LResult FormImpl::on_message(MessageId message, WParam wparam, LParam lparam, bo
       if (form.wants_gestures_at(p) &&
           pw::recognize_tap_and_hold(window(), p) == pw::GESTURE_CONTEXT_MENU) {
         form.Container::on_pointer_down(2, p, false);
-        form.Container::on_pointer_up(2, p, false);
+        if (!life.expired()) form.Container::on_pointer_up(2, p, false);
         break;
       }
       on_button_down(p, 0, false);
@@ -301,6 +304,7 @@ LResult FormImpl::on_message(MessageId message, WParam wparam, LParam lparam, bo
         if (!m_button_down[b]) continue;
         m_button_down[b] = false;
         form.Container::on_pointer_up(b, m_last_up_point, m_button_double[b]);
+        if (life.expired()) return 0;
       }
       if (m_popup && Hwnd::from_lparam(lparam) != window()) {
         // Losing the capture closes a drop-down: its answer does not matter.
@@ -315,14 +319,14 @@ LResult FormImpl::on_message(MessageId message, WParam wparam, LParam lparam, bo
       const auto code = static_cast<wchar_t>(pw::low_word(wparam));
       bool taken = false;
       if (lparam != 0) taken = form.on_char(std::wstring(1, static_cast<wchar_t>(lparam)));
-      if (!taken) form.on_key_down(typed_only ? translate_typed_char(code) : translate_key(code));
+      if (!taken && !life.expired()) form.on_key_down(typed_only ? translate_typed_char(code) : translate_key(code));
       break;
     }
     default:
       break;
   }
-  // The form may have gone meanwhile only through its owner's code, which never runs here after a
-  // close; the menu manager is the form window's own.
+  // A handler of what the form routed may have destroyed it; the menu manager is the form window's own.
+  if (life.expired()) return result;
   if (menu_update && m_menu && form.menu_main()) m_menu->update(form);
   return result;
 }

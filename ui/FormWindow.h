@@ -101,6 +101,8 @@ class FormImpl : public ControlSubclass {
   platform::gfx::Surface m_back_buffer;
   Form* m_form = nullptr;
   bool m_active = true;
+  // Expires with the form: a handler of the input it routes may destroy the form (a dialog's OK).
+  std::shared_ptr<const bool> m_life = std::make_shared<const bool>(true);
 };
 
 // One step of a modal run's loop: false ends the loop (WM_END_MODAL, whatever window it was for).

@@ -489,8 +489,7 @@ void post_quit_message(int code) {
 }
 
 std::wstring get_composition_result(Hwnd h) {
-  State* s = state();
-  WindowRec* r = s ? s->rec(h) : nullptr;
+  WindowRec* r = find_window(h).rec;
   return r ? r->composition : std::wstring();
 }
 
@@ -543,8 +542,8 @@ void ModalLoop::done_now(int result) {
 // ---- Timers ----------------------------------------------------------------------------------
 
 std::uintptr_t set_timer(Hwnd h, std::uintptr_t id, unsigned period_ms) {
-  State* s = state();
-  if (!s || !s->rec(h)) return 0;
+  auto [s, r] = find_window(h);
+  if (!r) return 0;
   unsigned period = std::max(period_ms, minimum_timer_ms);
   std::uint64_t due = now_ms() + period;
   for (auto& t : s->timers)

@@ -178,7 +178,7 @@ TEST(SkinView, AFormTheSkinLacksEndsThroughTheFatalReport) {
                             (dir.path() / "x.png").string()},
                            dir);
   EXPECT_NE(run.status, 0);
-  EXPECT_NE(run.errors.find("Gluck: Nowhere @ find_in_tree_with_exception2"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("Gluck: no form Nowhere in the skin "), std::string::npos) << run.errors;
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "x.png"));
 }
 

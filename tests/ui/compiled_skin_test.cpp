@@ -231,7 +231,7 @@ using SkinFixtureDeathTest = SkinFixture;
 TEST_F(SkinFixtureDeathTest, MissingNamesAreFatal) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto skin = load(fixture().b);
-  EXPECT_DEATH(skin->get_int_raw(L"", L"Nope", L"Nope", L"Size", 0), "Gluck: Nope @ find_in_tree_with_exception2");
+  EXPECT_DEATH(skin->get_int_raw(L"", L"Nope", L"Nope", L"Size", 0), "Gluck: no form Nope in the skin .* @ find_in_tree_with_exception2");
   EXPECT_DEATH(skin->get_int_raw(L"", L"btnNone", L"Main", L"Size", 0), "Gluck: btnNone @ find_in_tree_with_exception\n");
   EXPECT_DEATH(skin->get_int_raw(L"NoKind", L"", L"Main", L"Size", 0), "Gluck: NoKind @ find_in_tree_with_exception\n");
   EXPECT_DEATH(skin->child_entry(L"Main", 2), "control index 2 out of range");
@@ -245,7 +245,7 @@ TEST_F(SkinFixtureDeathTest, AHandleWithoutASkinHasNoFormsAndNoKinds) {
   EXPECT_FALSE(empty.has_skin());
   EXPECT_EQ(empty.get_int(L"", L"", L"Main", L"Size", 3), 3);
   EXPECT_EQ(empty.get_string(L"", L"", L"", L"Text", L"d"), L"d");
-  EXPECT_DEATH(empty.child_count(L"Main"), "Gluck: Main @ find_in_tree_with_exception2");
+  EXPECT_DEATH(empty.child_count(L"Main"), "Gluck: no form Main in the skin .* @ find_in_tree_with_exception2");
   EXPECT_DEATH(empty.get_int(L"Base", L"", L"Main", L"Size", 3), "Gluck: Base @ find_in_tree_with_exception\n");
 }
 

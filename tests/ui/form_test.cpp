@@ -536,7 +536,7 @@ TEST_F(FormsTest, MenuMainRegistration) {
 }
 
 TEST_F(FormsTest, AMissingFormOrControlEndsTheProcessThroughTheFatalReport) {
-  EXPECT_DEATH(make(nullptr, L"Nowhere"), "Gluck: Nowhere @ find_in_tree_with_exception2");
+  EXPECT_DEATH(make(nullptr, L"Nowhere"), "Gluck: no form Nowhere in the skin .* @ find_in_tree_with_exception2");
   auto form = make(nullptr, L"Lonely");
   EXPECT_DEATH(
       {

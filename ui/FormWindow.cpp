@@ -6,6 +6,7 @@
 
 #include "base/Application.h"
 #include "platform/graphics/Raster.h"
+#include "platform/text/Text.h"
 #include "ui/Canvas.h"
 #include "ui/Device.h"
 #include "ui/Form.h"
@@ -243,12 +244,10 @@ LResult FormImpl::on_message(MessageId message, WParam wparam, LParam lparam, bo
     case pw::WM_COPYDATA: {
       const auto* data = reinterpret_cast<const pw::CopyData*>(lparam);
       if (data && data->tag == 0) {
-        const std::size_t count = data->size / 2;
-        std::wstring text(count, L'\0');
-        const auto* octets = static_cast<const unsigned char*>(data->data);
-        for (std::size_t i = 0; i < count && octets; ++i)
-          text[i] = static_cast<wchar_t>(octets[2 * i] | (octets[2 * i + 1] << 8));
-        form.on_copy_data(text);
+        // UTF-16LE, as the second start writes it (surrogate pairs included); an odd last octet is
+        // no character.
+        const std::size_t octets = data->data ? data->size / 2 * 2 : 0;
+        form.on_copy_data(platform::text::from_utf16le(std::string_view(static_cast<const char*>(data->data), octets)));
       }
       break;
     }

@@ -1,6 +1,7 @@
 // The skin loader on hand-assembled bytes. The fixture is written field by field at literal offsets
 // from the format's tables, not with the layout structs the loader and the compiler share, so a
 // mistake in that shared description cannot pass unseen here.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "tests/support/SkinFakes.h"
 #include "ui/Properties.h"
 #include "ui/CompiledSkin.h"
+#include "platform/text/Text.h"
+#include "tools/skinc/SkinCompile.h"
 
 namespace {
 
@@ -209,6 +212,28 @@ TEST_F(SkinFixture, RefusesDamagedImagesNamingTheField) {
     const std::wstring& line = host.log_lines[0];
     EXPECT_EQ(line.rfind(L"Error: skin [fixture.skin]: ", 0), 0u) << line;
     EXPECT_NE(line.find(c.message), std::wstring::npos) << line;
+  }
+}
+
+// The compiler refuses such chains; a compiled file written without that check is refused by the
+// loader in one walk over the kinds, and a chain at the limit loads.
+TEST(CompiledSkinBases, AChainOfBasesDeeperThanTheLimitIsRefused) {
+  for (const int depth : {skinner::format::max_base_depth, skinner::format::max_base_depth + 1, 100000}) {
+    SCOPED_TRACE(depth);
+    skinc::Skin skin;
+    skin.name = L"Deep";
+    for (int i = 0; i < depth; ++i)
+      skin.kinds.push_back(skinc::Object{L"k" + std::to_wstring(i), i + 1 < depth ? L"k" + std::to_wstring(i + 1) : L"", {}, 0});
+    std::sort(skin.kinds.begin(), skin.kinds.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    std::wstring error;
+    const auto image = skinner::CompiledSkin::create(skinc::write_image(skin), L"deep.skin", error);
+    if (depth <= skinner::format::max_base_depth) {
+      EXPECT_TRUE(image.has_value()) << platform::text::to_utf8(error);
+    } else {
+      EXPECT_FALSE(image.has_value());
+      EXPECT_NE(error.find(L"the chain of bases of kind \"k"), std::wstring::npos) << platform::text::to_utf8(error);
+      EXPECT_NE(error.find(L" is deeper than 256 kinds"), std::wstring::npos) << platform::text::to_utf8(error);
+    }
   }
 }
 

@@ -381,7 +381,7 @@ TEST(TestSkin, LoadsPlainAndFromTheVariantsForEachScreen) {
       {{240, 320}, {240, 266}, false, L"portrait", 100},
       {{480, 640}, {480, 586}, false, L"vga", 200},
       {{960, 1280}, {960, 1172}, false, L"vga", 400},  // the 480 x 640 design at scale 2
-      {{320, 240}, {320, 186}, false, L"landscape", 0},
+      {{320, 240}, {320, 186}, false, L"landscape", 96},
       {{320, 240}, {320, 186}, true, L"landscape smartphone", 0},
   };
   const auto bytes = montaro::testing::read_test_file(montaro::testing::test_skins_dir() / "test.skin");

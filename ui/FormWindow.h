@@ -88,6 +88,14 @@ class FormImpl : public ControlSubclass {
  private:
   void paint();
   Point window_size() const;
+  // The parts of on_message. Those that answer a bool answer false when the form is gone (or, for a
+  // drop-down losing the capture, is going): the message then ends at once.
+  void on_activate(bool activated);
+  void on_close();
+  void on_settings_changed(WParam wparam);
+  bool on_left_button_down(LParam lparam);
+  bool on_capture_changed(LParam lparam);
+  void on_key_char_merge(WParam wparam, LParam lparam);
 
   MenuStyle m_menu_style;
   std::unique_ptr<MenuManagerImpl> m_menu;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -557,7 +558,11 @@ TEST(TrackTool, ADiskThatFillsUpLeavesEveryLevelConsistentAndRepairWaitsForRoom)
 // The fsync calls of a process, counted by strace; nullopt when strace cannot trace here.
 std::optional<int> fsync_calls(const fs::path& dir, const std::vector<std::string>& args, int& status) {
   const fs::path counts = dir / "strace.txt";
-  std::vector<std::string> traced{"strace", "-f", "-qq", "-o", counts.string(), "-e", "trace=fsync,fdatasync,syncfs,sync", TRACK_TOOL};
+  // The leak checker of a sanitised build does not work under a tracer.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string options = std::string("ASAN_OPTIONS=") + (sanitizer ? std::string(sanitizer) + ":" : "") + "detect_leaks=0";
+  std::vector<std::string> traced{"strace", "-f", "-qq", "-o", counts.string(), "-E", options,
+                                  "-e", "trace=fsync,fdatasync,syncfs,sync", TRACK_TOOL};
   traced.insert(traced.end(), args.begin(), args.end());
   montaro::testing::ChildProcess child = montaro::testing::ChildProcess::must_start(traced);
   child.close_stdin();

@@ -119,7 +119,9 @@ void MainForm::update(const Hint& hint) {
     skinner::FormMessage message(this, document.translator(), props.translate_text(L"INVALID_TRACK_CAPTION"),
                                  props.translate_text(L"INVALID_TRACK"), L"MessageOk");
     message.do_modal();
-    trip->track().rebuild_levels();
+    std::wstring problem;
+    if (!trip->track().rebuild_levels(&problem))
+      get_log() << L"MainForm: the track " << trip->track().path() << L" is not rebuilt: " << problem << L"\n";
   }
 }
 

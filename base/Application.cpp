@@ -1,6 +1,10 @@
 #include "base/Application.h"
 
+#include <cstdio>
+#include <string>
+
 #include "base/Log.h"
+#include "platform/instance/RuntimeFolder.h"
 #include "platform/text/Text.h"
 #include "platform/window/Window.h"
 
@@ -52,6 +56,7 @@ bool Application::forward_to_running_instance(const std::wstring& command_line) 
   m_lock = platform::instance::StartupLock::open(m_class_name);
   if (!m_lock || !m_lock->acquire()) {
     m_lock.reset();
+    report_no_single_instance();
     return false;
   }
   m_command_line = command_line;
@@ -60,6 +65,15 @@ bool Application::forward_to_running_instance(const std::wstring& command_line) 
   m_found = platform::instance::send_hand_off(m_class_name, message) == platform::instance::SendResult::delivered;
   platform::window::set_wait_cursor(true);
   return m_found;
+}
+
+void Application::report_no_single_instance() {
+  std::string problem;
+  if (platform::instance::runtime_folder(&problem)) problem = "the start-up lock cannot be opened or taken";
+  // Without the lock a second start runs as a copy of its own: say so, never silently.
+  const std::string line = "single instance is off: " + problem + "\n";
+  std::fputs(line.c_str(), stderr);
+  get_log() << platform::text::from_utf8(line);
 }
 
 void Application::end_startup() {

@@ -49,7 +49,8 @@ class Application {
 
   // Waits (without time limit) until no other copy is starting, then offers `command_line` to a
   // copy that runs already. True when a running copy took it: this copy must end. False when this
-  // copy is the only one (or the start-up lock is not available: then there is no check).
+  // copy is the only one (or the start-up lock is not available: then there is no check, and the
+  // log and standard error say why).
   bool forward_to_running_instance(const std::wstring& command_line);
 
   // Called once the main form exists: from now on later copies hand their command lines here (to
@@ -64,6 +65,7 @@ class Application {
 
  private:
   void deliver(platform::instance::HandOff message);
+  void report_no_single_instance();
   void post_to_scheduler(unsigned message, CActive* object);
 
   ComInit m_com;  // for the UI thread

@@ -13,6 +13,7 @@ platform::fs::OpenMode open_mode(int mode) {
     case File::mode_read: return platform::fs::OpenMode::read;
     case File::mode_create: return platform::fs::OpenMode::create;
     case File::mode_append: return platform::fs::OpenMode::append;
+    case File::mode_read_no_link: return platform::fs::OpenMode::read_no_link;
     default: return platform::fs::OpenMode::read_write;
   }
 }
@@ -61,6 +62,8 @@ bool File::truncate(std::uint64_t position) { return seek(position) && m_handle.
 
 bool File::flush() { return !has_error() && m_handle.flush(); }
 
+bool File::try_lock() { return !has_error() && m_handle.try_lock(); }
+
 FileInfo::FileInfo(std::wstring_view path_) : path(path_) {
   platform::fs::EntryInfo info;
   const std::error_code error = platform::fs::entry_info(liba::expand_path(path), info);
@@ -96,6 +99,13 @@ bool FileInfo::move_to(std::wstring_view new_path) {
 
 double free_disk_space(std::wstring_view path) {
   return static_cast<double>(platform::fs::free_space(liba::expand_path(path)).value_or(0));
+}
+
+bool volume_space(std::wstring_view path, std::uint64_t& free, std::uint64_t& block) {
+  const std::optional<platform::fs::VolumeSpace> space = platform::fs::volume_space(liba::expand_path(path));
+  free = space ? space->free : 0;
+  block = space ? space->block : 1;
+  return space.has_value();
 }
 
 void make_directories(std::wstring_view path) { (void)platform::fs::make_folders(liba::expand_path(path)); }

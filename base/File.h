@@ -22,8 +22,10 @@ class File final : public liba::ResourceReaderWriterBase, private liba::Nocopy {
     mode_read = 0,    // read; fails when the file is missing
     mode_create = 1,  // write; created, or truncated to zero
     mode_append = 2,  // write; created when missing, the position at its end
+    mode_read_no_link = 4,  // read; fails when the file is missing or is a symbolic link
     // any other value: read and write, created when missing
   };
+  // The writing modes never open a symbolic link (platform::fs::OpenMode).
 
   // `permissions` apply to a file that this opening creates (and, in mode 1, they take away bits
   // from an existing one); private files such as the log pass platform::fs::private_file_permissions.
@@ -43,6 +45,8 @@ class File final : public liba::ResourceReaderWriterBase, private liba::Nocopy {
   bool truncate(std::uint64_t position);
   // Writes the file's data through to the medium.
   bool flush();
+  // An exclusive lock on the open file, held until it closes; false when another opening holds it.
+  bool try_lock();
 
  private:
   platform::fs::FileHandle m_handle;
@@ -79,12 +83,15 @@ class FileInfo {
 // Octets free for the caller on the volume that holds `path`; 0 when that cannot be told (a folder
 // that does not exist yet).
 double free_disk_space(std::wstring_view path);
+// The same in octets with the volume's block size (the unit files take room in); false, and 0 free
+// octets, when that cannot be told.
+bool volume_space(std::wstring_view path, std::uint64_t& free, std::uint64_t& block);
 // Creates every missing folder of the path, parents first; errors are ignored.
 void make_directories(std::wstring_view path);
 // Deletes the file; errors are ignored.
 void delete_file(std::wstring_view path);
 // Replaces the file's whole content so that a crash leaves the old or the new content, never a
-// mix (platform::fs::replace_file). True on success.
+// mix (platform::fs::replace_file); a symbolic link at `path` is refused. True on success.
 [[nodiscard]] bool replace_file(std::wstring_view path, std::string_view data,
                                 unsigned permissions = platform::fs::default_file_permissions);
 

@@ -3,8 +3,8 @@
 // caller ever holds a key. The store is the registry file of platform/registry.
 //
 // Opening a key for a read or a write creates it when it is missing, as the device's registry
-// call did, so reading a value under a missing key leaves that key behind, empty. Listing subkeys
-// creates nothing. A path that begins with no root name (compared exactly, case included, and
+// call did, so reading a value under a missing key leaves that key behind, empty, in an existing
+// registry file; a read never creates the file itself. Listing subkeys creates nothing. A path that begins with no root name (compared exactly, case included, and
 // followed by '\' or nothing), names no key: every operation on it fails. No operation logs.
 #pragma once
 

@@ -142,11 +142,11 @@ class Settings : public SettingNode {
   // "<values path>.bad", so a hand-edited file with one typo is not lost.
   bool load(const std::wstring& path);
   // save_as with the values path.
-  bool save();
+  [[nodiscard]] bool save();
   // Writes the values document to `path`, which becomes the values path, replacing the file as one
   // step (a crash leaves the old file or the new one). False, and logged, when that fails, and when
   // there is no tree (no schema), which is never written over a values file.
-  bool save_as(const std::wstring& path);
+  [[nodiscard]] bool save_as(const std::wstring& path);
   const std::wstring& values_path() const { return m_values_path; }
 
   // Fills the tree from a schema document and a values document (either may be empty), then lets

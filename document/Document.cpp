@@ -58,7 +58,7 @@ Document::~Document() {
   // Trips that changed are written back; the others are left as they are on disk (a read-only or
   // removed card is not rewritten at every exit). Neither the settings nor the labels are written
   // here: they are saved when they change.
-  document::save_changed_trips(m_statistics);
+  if (!document::save_changed_trips(m_statistics)) get_log() << L"Document: not every changed trip could be saved\n";
   m_statistics.clear();
   m_settings.reset();
   m_translator.reset();

@@ -27,12 +27,13 @@
 #include "document/Hint.h"
 #include "document/TripSelection.h"
 #include "document/TripSettings.h"
+#include "maps/DistanceFormat.h"
 #include "maps/Labels.h"
 #include "maps/TerrumFolder.h"
 #include "ui/Properties.h"
 #include "ui/SkinHost.h"
 
-class Document : public liba::Document<Document, Hint> {
+class Document : public liba::Document<Document, Hint>, public atlas::DistanceFormat {
  public:
   static constexpr int activity_count = 7;
   // The keys listed for every activity after its calorie key.
@@ -109,8 +110,8 @@ class Document : public liba::Document<Document, Hint> {
   bool metric_units() const;
   std::wstring format_speed(double metres_per_second, int decimals) const;
   std::wstring format_weight(double kilograms, int decimals) const;
-  std::wstring format_distance(double metres, int decimals) const;
-  std::wstring format_short_distance(double metres, int decimals) const;
+  std::wstring format_distance(double metres, int decimals) const override;
+  std::wstring format_short_distance(double metres, int decimals) const override;
   // Hours (as many digits as they need), minutes and seconds: "1:02:05"; fractions are dropped.
   std::wstring format_time(double seconds) const;
   // Whole degrees.
@@ -118,8 +119,8 @@ class Document : public liba::Document<Document, Hint> {
   // The translated unit labels of the current system.
   std::wstring speed_units(const skinner::Properties& properties) const;
   std::wstring weight_units(const skinner::Properties& properties) const;
-  std::wstring distance_units(const skinner::Properties& properties) const;
-  std::wstring short_distance_units(const skinner::Properties& properties) const;
+  std::wstring distance_units(const skinner::Properties& properties) const override;
+  std::wstring short_distance_units(const skinner::Properties& properties) const override;
   std::wstring time_units(const skinner::Properties& properties) const;
   std::wstring angle_units(const skinner::Properties& properties) const;
   // Navigation/MinSpeed, taken in display units (km/h or knots) and at least

@@ -3,8 +3,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "base/Xml.h"
+#include "platform/posix/PlainName.h"
+#include "platform/text/Text.h"
 
 namespace {
 
@@ -15,8 +18,29 @@ constexpr const wchar_t* lat_attribute = L"Lat";
 constexpr const wchar_t* name_attribute = L"Name";
 constexpr const wchar_t* icon_attribute = L"Icon";
 
+// The Unicode format characters (general category Cf): invisible, they make look-alike names, and
+// some of them turn the direction of the text around them.
+constexpr std::pair<char32_t, char32_t> format_ranges[] = {
+    {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+    {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x202A, 0x202E},
+    {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+    {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+    {0xE0020, 0xE007F},
+};
+
+// Control characters (C0, DEL, C1) and format characters.
 bool is_control(wchar_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+  const auto u = static_cast<char32_t>(c);
+  if (u < 0x20 || (u >= 0x7F && u <= 0x9F)) return true;
+  for (const auto& [first, last] : format_ranges) {
+    if (u >= first && u <= last) return true;
+  }
+  return false;
+}
+
+// An icon name is looked up as a file of the icons folder: one plain name, never a path.
+bool is_plain_icon_name(const std::wstring& icon) {
+  return icon.find(L'\\') == std::wstring::npos && platform::posix::is_plain_name(platform::text::to_utf8(icon));
 }
 
 // The root-level element of that name of an acceptable text; empty otherwise.
@@ -50,12 +74,15 @@ bool read_coordinates(const liba::ComHolder& element, double& longitude, double&
   return true;
 }
 
-// The name attribute, cleaned, into `out` when it is there; false when it is too long.
+// The name attribute, cleaned, into `out` when it is there; false when it is too long or nothing is
+// left of it (a name made only of invisible characters).
 bool read_name(const liba::ComHolder& element, const wchar_t* name, std::wstring& out) {
   std::wstring value;
   if (!liba::xml_get_attribute_text(element, name, value)) return true;
   if (value.size() > document::sms_max_name_length) return false;
-  out = document::strip_control_characters(value);
+  std::wstring cleaned = document::strip_control_characters(value);
+  if (cleaned.empty()) return false;
+  out = std::move(cleaned);
   return true;
 }
 
@@ -94,7 +121,7 @@ bool parse_label_message(Label& label, std::wstring_view text) {
   std::wstring name = label.name;
   std::wstring icon = label.icon;
   if (!read_coordinates(element, longitude, latitude) || !read_name(element, name_attribute, name) ||
-      !read_name(element, icon_attribute, icon)) {
+      !read_name(element, icon_attribute, icon) || !is_plain_icon_name(icon)) {
     return false;
   }
   label.point.longitude = longitude;

@@ -11,8 +11,11 @@
 // Received texts come from anyone, so reading is defensive: a text longer than
 // sms_max_text_length is not parsed, a document type declaration (and with it every entity
 // definition) makes the text unreadable, coordinates must be finite and on the globe, and a name or
-// icon name longer than sms_max_name_length refuses the message; control and text-direction
-// characters are dropped from both before they can reach the labels, the log or the screen.
+// icon name longer than sms_max_name_length refuses the message; control and format characters
+// (the invisible ones, text-direction controls among them) are dropped from both before they can
+// reach the labels, the log or the screen, and a name or icon name with nothing left refuses it. An
+// icon name is one plain file name (no '/' or '\\', not "." or "..", not hidden): a path refuses
+// the message.
 #pragma once
 
 #include <cstddef>
@@ -38,13 +41,14 @@ std::wstring make_label_message(const Label& label);
 // unreadable attribute leaves its argument as it was. On false both are unchanged.
 bool parse_position_message(double& longitude, double& latitude, std::wstring_view text);
 // Reads a "GPSLabel" text into the label's latitude, longitude, name and icon, by the same rules;
-// also false when the name or the icon name is too long. On false the label is unchanged.
+// also false when the name or the icon name is too long or empty once cleaned, or the icon name is
+// not a plain name. On false the label is unchanged.
 bool parse_label_message(Label& label, std::wstring_view text);
 
 namespace document {
 
-// The text with control characters (C0, DEL, C1) and the text-direction overrides and isolates
-// removed.
+// The text with control characters (C0, DEL, C1) and format characters (Unicode category Cf:
+// U+200B to U+200F, the text-direction controls, U+FEFF, ...) removed.
 std::wstring strip_control_characters(std::wstring_view text);
 // A text fit for one log line: control characters and '\\' written as "\\xHH" escapes (so a
 // message cannot forge log lines), cut after `max_length` characters with "..." appended.

@@ -107,7 +107,15 @@ void Statistic::process_point(const gps::Driver& driver, const GPSPoint& point, 
 
 void Statistic::process_point(GPSState state, const GPSPoint& point, const liba::DateTime& now) {
   if (m_paused) return;
-  m_track->append_fix(state, point);
+  // A point the track refused (a full disk) is not counted either: the values describe the points
+  // the track keeps.
+  if (!m_track->append_fix(state, point)) {
+    if (!m_track_refusing) get_log() << L"Statistic: the track refuses points; they are not counted " << m_track->path() << L"\n";
+    m_track_refusing = true;
+    return;
+  }
+  if (m_track_refusing) get_log() << L"Statistic: the track takes points again " << m_track->path() << L"\n";
+  m_track_refusing = false;
   update_values(state, point, now);
 }
 
@@ -171,6 +179,9 @@ bool Statistic::delete_files() {
   os::FileInfo info(file);
   const bool deleted = info.attributes == os::FileInfo::not_found || info.remove();
   if (!deleted) get_log() << L"Statistic::delete_files: not deleted " << file << L"\n";
-  m_track->delete_files();
+  if (!m_track->delete_files()) {
+    get_log() << L"Statistic::delete_files: track files not deleted " << m_track->path() << L"\n";
+    return false;
+  }
   return deleted;
 }

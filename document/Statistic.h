@@ -41,7 +41,7 @@ class Statistic : private liba::Nocopy {
 
   // Feeds one filtered fix received in `state` and stamped `now` (the device's local time): the
   // track stores it (only in state POSITION) and the values of the whole trip and of the last lap
-  // take it. A paused trip ignores it.
+  // take it. A paused trip ignores it, and so do the values when the track refuses the point.
   virtual void process_point(GPSState state, const GPSPoint& point, const liba::DateTime& now);
   // The same with the state the driver reports.
   void process_point(const gps::Driver& driver, const GPSPoint& point, const liba::DateTime& now);
@@ -60,14 +60,14 @@ class Statistic : private liba::Nocopy {
   void add_lap();
 
   // Writes the whole trip to its file (flushing the track first); false, and logged, on failure.
-  bool save();
+  [[nodiscard]] bool save();
   // Moves the trip (its file and its track's level files) to a new "*.stat" path, across file
   // systems too. Refused when a file of the trip already exists there; on any failure the trip
   // stays where it was, whole, and the result is false.
   [[nodiscard]] bool move(std::wstring path);
-  // Deletes the "*.stat" file and the track's level files; false when the "*.stat" file exists and
-  // could not be deleted.
-  bool delete_files();
+  // Deletes the "*.stat" file and the track's level files; false when one of them exists and could
+  // not be deleted.
+  [[nodiscard]] bool delete_files();
 
   void pause() { set_paused(true); }
   void resume() { set_paused(false); }
@@ -117,6 +117,7 @@ class Statistic : private liba::Nocopy {
 
   bool m_paused = true;
   bool m_modified = false;
+  bool m_track_refusing = false;  // the last point was refused by the track (logged once)
   std::wstring m_file_name;
   const document::TripSettings* m_settings;
   liba::DateTime m_now;

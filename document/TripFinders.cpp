@@ -87,9 +87,11 @@ void document::find_trips(Statistics& statistics, const TripSettings& settings) 
   stats.search_trips_folder(L"%app_path%", false);
 }
 
-void document::save_changed_trips(Statistics& statistics) {
+bool document::save_changed_trips(Statistics& statistics) {
+  bool saved = true;
   for (const std::unique_ptr<Statistic>& trip : statistics) {
     const os::FileInfo info(liba::expand_path(trip->file_name()));
-    if (trip->is_modified() || info.attributes == os::FileInfo::not_found) trip->save();
+    if ((trip->is_modified() || info.attributes == os::FileInfo::not_found) && !trip->save()) saved = false;
   }
+  return saved;
 }

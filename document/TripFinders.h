@@ -68,7 +68,8 @@ std::wstring normalise_trip_path(const std::wstring& path);
 
 // Shut-down's save: writes every trip that changed since it was loaded or saved, and every trip
 // whose file has gone (deleted outside the program); the others are left as they are on disk.
-void save_changed_trips(Statistics& statistics);
+// False when a trip could not be saved (each failure is logged by the trip).
+[[nodiscard]] bool save_changed_trips(Statistics& statistics);
 
 // Runs the four searches of the trips folders, in order, appending every new trip to `statistics`.
 void find_trips(Statistics& statistics, const TripSettings& settings);

@@ -10,6 +10,7 @@
 #include "base/Path.h"
 #include "base/Text.h"
 #include "gps/TrackInternal.h"
+#include "platform/fs/FileSystem.h"
 
 namespace gps {
 
@@ -19,6 +20,9 @@ using track_internal::write_log;
 namespace {
 
 std::wstring wide(long long value) { return liba::to_wide(std::to_string(value)); }
+
+// Blocks of `block` octets that `octets` take.
+std::uint64_t blocks(std::uint64_t octets, std::uint64_t block) { return (octets + block - 1) / block; }
 
 std::wstring level_name(int level) {
   wchar_t name[4] = {static_cast<wchar_t>(L'0' + level / 10), static_cast<wchar_t>(L'0' + level % 10), 0, 0};
@@ -30,9 +34,9 @@ std::wstring level_name(int level) {
 Track::LinePoint::LinePoint(const GPSPoint& point, std::int32_t index_)
     : longitude(to_angle_units(point.longitude)), latitude(to_angle_units(point.latitude)), index(index_) {}
 
-Track::Track(std::wstring path) : m_path(std::move(path)) {
+Track::Track(std::wstring path, Access access) : m_path(std::move(path)), m_access(access) {
   open_levels();
-  cut_crash_leftovers();
+  if (m_access == Access::write && is_open()) cut_crash_leftovers();
   write_log(L"Track::Track {" + m_path + L"}\n");
 }
 
@@ -43,32 +47,81 @@ Track::~Track() {
 
 std::wstring Track::level_path(const std::wstring& base, int level) const { return base + L"." + level_name(level); }
 
+std::wstring Track::unusable_level(const std::wstring& base) const {
+  for (int i = 0; i < levels; ++i) {
+    const std::wstring name = level_path(base, i);
+    platform::fs::EntryInfo info;
+    if (platform::fs::entry_info(liba::expand_path(name), info)) continue;  // missing: made or empty
+    if (info.is_link) return name + L" is a symbolic link; track files are never opened through a link";
+    if (info.kind != platform::fs::EntryKind::file) return name + L" is not a regular file";
+  }
+  return std::wstring();
+}
+
 void Track::open_levels() {
+  m_busy = false;
+  // Every level is looked at before any is opened, so a bad one refuses the track before anything
+  // is created or cut. (The opening itself refuses a link or a special file that appears meanwhile.)
+  m_refusal = unusable_level(m_path);
+  if (!m_refusal.empty()) {
+    write_log(L"Track::Track: " + m_refusal + L"\n");
+    return;
+  }
+  const bool writable = m_access == Access::write;
   for (int i = 0; i < levels; ++i) {
     const std::wstring name = level_path(m_path, i);
-    m_levels[static_cast<std::size_t>(i)] = std::make_unique<correct_appending_file>(name, buffer_capacity(i));
+    // Reading creates nothing: a missing level is an empty one.
+    if (!writable && os::FileInfo(name).attributes == os::FileInfo::not_found) continue;
+    m_levels[static_cast<std::size_t>(i)] = std::make_unique<correct_appending_file>(name, buffer_capacity(i), writable);
     if (!level_file(i)->is_open()) write_log(L"Track::Track: can't open {" + name + L"}\n");
+    if (i > 0 || !writable) continue;
+    // The writer's lock, on level 0, taken before any other level is opened.
+    if (!level_file(0)->is_open() || !level_file(0)->try_lock()) {
+      m_busy = level_file(0)->is_open();
+      m_refusal = m_busy ? m_path + L" is open for writing elsewhere" : L"can't open " + name;
+      write_log(L"Track::Track: " + m_refusal + L"\n");
+      m_levels[0].reset();
+      return;
+    }
   }
 }
 
 bool Track::is_open() const {
-  return std::all_of(m_levels.begin(), m_levels.end(), [](const auto& f) { return f && f->is_open(); });
+  if (!m_refusal.empty()) return false;
+  return std::all_of(m_levels.begin(), m_levels.end(),
+                     [this](const auto& f) { return f ? f->is_open() : m_access == Access::read; });
 }
 
 void Track::close_levels() {
-  correct_appending_file* zero = level_file(0);
-  if (zero && zero->is_open() && !zero->flush()) {
-    // The disk keeps refusing the buffered points: they are lost. Cut level 0 to the whole records
-    // that did reach the disk, and the coarse levels to the points left, so the files agree.
-    const std::uint64_t on_disk = zero->logical_size() - zero->buffered();
-    const std::uint64_t kept = on_disk - on_disk % point_record_size;
-    const std::uint64_t lost = (zero->logical_size() - kept) / point_record_size;
-    (void)zero->truncate(kept);
-    write_log(L"Track: " + wide(static_cast<long long>(lost)) + L" points of {" + m_path +
-             L"} could not be written out and are lost\n");
-    cut_dangling_index_records();
-  }
+  if (m_access == Access::write && is_open()) write_out_or_cut_back();
   for (auto& level : m_levels) level.reset();
+}
+
+void Track::write_out_or_cut_back() {
+  // Points kept: those whose records reach the disk in every level they belong to.
+  std::int32_t keep = level_count(0);
+  correct_appending_file* zero = level_file(0);
+  if (!zero->flush()) {
+    const std::uint64_t on_disk = zero->physical_size();
+    keep = static_cast<std::int32_t>(on_disk / point_record_size);
+  }
+  for (int level = 1; level < levels; ++level) {
+    correct_appending_file* file = level_file(level);
+    if (file->flush()) continue;
+    // The first record that stays in the buffer names the first point this level loses.
+    IndexRecord r;
+    const auto first_lost = static_cast<std::int32_t>(file->physical_size() / index_record_size);
+    if (read_index(level, first_lost, r) && r.index >= 0) keep = std::min(keep, r.index);
+    else keep = 0;
+    (void)file->truncate(static_cast<std::uint64_t>(first_lost) * index_record_size);
+  }
+  const std::int32_t count = level_count(0);
+  if (keep >= count) return;
+  // The disk keeps refusing: cut every level to the points kept, so the files agree.
+  (void)zero->truncate(static_cast<std::uint64_t>(keep) * point_record_size);
+  write_log(L"Track: " + wide(count - keep) + L" points of {" + m_path + L"} could not be written out and are lost\n");
+  cut_dangling_index_records();
+  for (auto& level : m_levels) (void)level->flush();
 }
 
 void Track::cut_crash_leftovers() {
@@ -83,17 +136,22 @@ void Track::cut_crash_leftovers() {
     }
   }
   // Zero-filled blocks at the end of level 0.
+  const std::int32_t zeros = zero_filled_tail();
+  if (zeros > 0) {
+    write_log(L"Track: cut " + wide(zeros) + L" zero-filled records off {" + level_path(m_path, 0) + L"}\n");
+    (void)level_file(0)->truncate(static_cast<std::uint64_t>(level_count(0) - zeros) * point_record_size);
+  }
+  cut_dangling_index_records();
+}
+
+std::int32_t Track::zero_filled_tail() {
   const std::int32_t count = level_count(0);
   std::int32_t keep = count;
   unsigned char record[point_record_size];
   while (keep > 0 && read_record(keep - 1, record) &&
          std::all_of(std::begin(record), std::end(record), [](unsigned char c) { return c == 0; }))
     --keep;
-  if (keep < count) {
-    write_log(L"Track: cut " + wide(count - keep) + L" zero-filled records off {" + level_path(m_path, 0) + L"}\n");
-    (void)level_file(0)->truncate(static_cast<std::uint64_t>(keep) * point_record_size);
-  }
-  cut_dangling_index_records();
+  return count - keep;
 }
 
 void Track::cut_dangling_index_records() {
@@ -144,11 +202,18 @@ bool Track::read_index(int level, std::int32_t i, IndexRecord& out) {
 bool Track::has_room() const {
   std::wstring folder = liba::get_folder(m_path);
   if (folder.empty()) folder = L".";
-  // What the buffers hold must reach the disk too before this point's records do.
-  std::uint64_t needed = max_octets_per_point;
-  for (const auto& level : m_levels)
-    if (level) needed += level->buffered();
-  return os::free_disk_space(folder) >= static_cast<double>(needed);
+  std::uint64_t free = 0, block = 1;
+  if (!os::volume_space(folder, free, block)) return false;
+  // What the buffers hold must reach the disk too before this point's records do, and files take
+  // room in whole blocks: count the blocks each level may still need.
+  std::uint64_t needed = 0;
+  for (int i = 0; i < levels; ++i) {
+    const correct_appending_file* file = level_file(i);
+    if (!file) continue;
+    const std::uint64_t after = file->logical_size() + (i == 0 ? point_record_size : index_record_size);
+    needed += blocks(after, block) - blocks(file->physical_size(), block);
+  }
+  return free / block >= needed;
 }
 
 bool Track::append_fix(GPSState state, const GPSPoint& point) {
@@ -159,36 +224,43 @@ bool Track::append_fix(GPSState state, const GPSPoint& point) {
 }
 
 bool Track::append_point(const unsigned char (&record)[point_record_size], std::int32_t index, int start) {
-  if (!has_room()) return false;
+  if (start < 0 || !is_open() || m_access != Access::write || !has_room()) return false;
   // The distance tests compare the point as it is stored, so that a rebuild from level 0 takes the
   // same decisions as the appends did.
   GPSPoint stored;
   stored.from_record(record);
+  // A level that refuses the point takes it back from the levels below too: a point is stored in
+  // all the levels it climbs to or in none.
+  std::int32_t before[levels] = {};
+  int taken = start;
+  const auto take_back = [&] {
+    for (int j = start; j < taken; ++j)
+      (void)level_file(j)->truncate(static_cast<std::uint64_t>(before[j]) * (j == 0 ? point_record_size : index_record_size));
+    return false;
+  };
   for (int i = start; i < levels; ++i) {
     if (!accepts_point(stored, i)) return true;
     correct_appending_file* file = level_file(i);
-    if (!file) return false;
     const std::int32_t n = level_count(i);
+    before[i] = n;
     const std::uint64_t at = static_cast<std::uint64_t>(n) * (i == 0 ? point_record_size : index_record_size);
     // A level whose cut-back failed may end inside a record; the new one must start on a boundary.
-    if (file->logical_size() != at && !file->truncate(at)) return false;
+    if (file->logical_size() != at && !file->truncate(at)) return take_back();
+    if (!file->seek(at)) return take_back();
+    bool written = false;
     if (i == 0) {
-      if (!file->seek(at)) return false;
-      if (file->write(record, point_record_size) != point_record_size) {
-        (void)file->truncate(at);
-        return false;
-      }
+      written = file->write(record, point_record_size) == point_record_size;
     } else {
       // The point's record one level down: the last one there, as it was just appended, except in
       // level 0, which a rebuild does not append to, so the point's own index is its position.
       const std::int32_t parent = i == 1 ? index : std::max(level_count(i - 1) - 1, 0);
-      const IndexRecord r{get32(record), get32(record + 4), index, parent};
-      if (!file->seek(at)) return false;
-      if (!write_index_record(r, *file)) {
-        (void)file->truncate(at);
-        return false;
-      }
+      written = write_index_record(IndexRecord{get32(record), get32(record + 4), index, parent}, *file);
     }
+    if (!written) {
+      (void)file->truncate(at);
+      return take_back();
+    }
+    taken = i + 1;
   }
   return true;
 }
@@ -214,6 +286,16 @@ bool Track::check_consistency(std::wstring* problem) {
     if (problem) *problem = std::move(text);
     return false;
   };
+  // What a crash left and opening for writing cuts off (a track opened for reading keeps it).
+  for (int i = 0; i < levels; ++i) {
+    const correct_appending_file* file = level_file(i);
+    const std::uint64_t torn = file ? file->logical_size() % (i == 0 ? point_record_size : index_record_size) : 0;
+    if (torn != 0)
+      return fail(L"level " + level_name(i) + L" ends in a torn record of " + wide(static_cast<long long>(torn)) +
+                  L" octets");
+  }
+  if (const std::int32_t zeros = zero_filled_tail(); zeros > 0)
+    return fail(L"level 00 ends in " + wide(zeros) + L" zero-filled records");
   std::int32_t counts[levels];
   for (int i = 0; i < levels; ++i) counts[i] = level_count(i);
   for (int i = 1; i < levels; ++i)
@@ -224,7 +306,8 @@ bool Track::check_consistency(std::wstring* problem) {
 
   GPSPoint last;
   if (!read_point(counts[0] - 1, last)) {
-    (void)level_file(0)->truncate(static_cast<std::uint64_t>(counts[0] - 1) * point_record_size);
+    if (m_access == Access::write)
+      (void)level_file(0)->truncate(static_cast<std::uint64_t>(counts[0] - 1) * point_record_size);
     return fail(L"the last point of level 00 cannot be read");
   }
   for (int j = 1; j < levels; ++j) {
@@ -251,17 +334,67 @@ bool Track::check_consistency(std::wstring* problem) {
   return true;
 }
 
-bool Track::rebuild_levels() {
-  for (int j = 1; j < levels; ++j) {
-    correct_appending_file* file = level_file(j);
-    if (!file || !file->truncate(0)) return false;
-  }
+template <typename Take>
+bool Track::climb_levels(Take take) {
+  // The same decisions as appending each point from level 1 up (append_point and accepts_point),
+  // with the last point of every level kept at hand instead of read back.
   const std::int32_t points = level_count(0);
+  std::array<GPSPoint, levels> last;
+  std::array<std::int32_t, levels> count{};
   unsigned char record[point_record_size];
   for (std::int32_t i = 0; i < points; ++i) {
     if (!read_record(i, record)) return false;
-    if (!append_point(record, i, 1)) return false;
+    GPSPoint point;
+    point.from_record(record);
+    for (int j = 1; j < levels; ++j) {
+      const auto at = static_cast<std::size_t>(j);
+      if (count[at] > 0 && GPSPoint::distance(point, last[at]) < threshold(j)) break;
+      const IndexRecord r{get32(record), get32(record + 4), i, j == 1 ? i : count[at - 1] - 1};
+      if (!take(j, r)) return false;
+      last[at] = point;
+      ++count[at];
+    }
   }
+  return true;
+}
+
+bool Track::rebuild_levels(std::wstring* problem) {
+  auto fail = [&](std::wstring text) {
+    write_log(L"Track::rebuild_levels: {" + m_path + L"}: " + text + L"\n");
+    if (problem) *problem = std::move(text);
+    return false;
+  };
+  if (!is_open() || m_access != Access::write) return fail(L"the track is not open for writing");
+  // First what the rebuilt levels take, so that a disk without room for them is known before
+  // anything is cut.
+  std::uint64_t sizes[levels] = {};
+  if (!climb_levels([&sizes](int level, const IndexRecord&) {
+        sizes[level] += index_record_size;
+        return true;
+      }))
+    return fail(L"a point of level 00 cannot be read");
+  std::wstring folder = liba::get_folder(m_path);
+  if (folder.empty()) folder = L".";
+  std::uint64_t free = 0, block = 1;
+  (void)os::volume_space(folder, free, block);
+  std::uint64_t needed = 0, freed = 0;
+  for (int j = 1; j < levels; ++j) {
+    needed += blocks(sizes[j], block);
+    freed += blocks(level_file(j)->physical_size(), block);
+  }
+  if (needed > freed + free / block)
+    return fail(L"not enough room on the disk: the rebuilt levels need " + wide(static_cast<long long>(needed * block)) +
+                L" octets, " + wide(static_cast<long long>(freed * block + free)) + L" are free");
+
+  for (int j = 1; j < levels; ++j)
+    if (!level_file(j)->truncate(0)) return fail(L"level " + level_name(j) + L" cannot be cut");
+  // The buffers go out as they fill, and reach the medium once, at the end.
+  for (int j = 1; j < levels; ++j) level_file(j)->defer_sync(true);
+  const bool written =
+      climb_levels([this](int level, const IndexRecord& r) { return write_index_record(r, *level_file(level)); });
+  for (int j = 1; j < levels; ++j) level_file(j)->defer_sync(false);
+  if (!written) return fail(L"the disk did not take the rebuilt levels");
+  if (!flush()) return fail(L"the rebuilt levels could not be written out");
   return true;
 }
 
@@ -362,11 +495,16 @@ bool Track::reopen(std::wstring new_path) {
   return true;
 }
 
-void Track::delete_files() {
+bool Track::delete_files() {
+  // Another writer's files are not this track's to delete.
+  if (m_busy) return false;
+  bool deleted = true;
   for (int i = 0; i < levels; ++i) {
     m_levels[static_cast<std::size_t>(i)].reset();
-    os::delete_file(level_path(m_path, i));
+    os::FileInfo file(level_path(m_path, i));
+    if (file.attributes != os::FileInfo::not_found && !file.remove()) deleted = false;
   }
+  return deleted;
 }
 
 bool Track::flush() {

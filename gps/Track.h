@@ -22,9 +22,17 @@
 //     check_consistency rejects and rebuild_levels mends from level 0;
 //   - a record the disk does not take whole is taken back at once, so every level stays a whole
 //     number of records, the append reports failure, and the points before it stay in the buffer;
-//   - when the track is closed and the disk still refuses the buffered level-0 points, the loss is
-//     logged and the coarse levels are cut back to the points that did reach the disk, so the files
-//     stay consistent.
+//   - a point that one level does not take whole is taken back from the levels below as well, and
+//     the free-space test counts whole blocks of the volume for every buffer and the record it may
+//     add, so after a refused point every level still agrees with level 0;
+//   - when the track is closed and the disk still refuses buffered points, the loss is logged and
+//     the levels are cut back to the points that did reach the disk, so the files stay consistent.
+//
+// Level files are never opened through a symbolic link, and a level that is not a regular file
+// refuses the whole track before anything is created or cut. A track opened for writing holds an
+// exclusive lock on its level-0 file for its whole life: a second writer (another process, or a
+// second track on the same files) is refused and touches none of the files. A track opened for
+// reading changes nothing: what a crash left is reported by check_consistency instead of cut.
 #pragma once
 
 #include <array>
@@ -65,13 +73,20 @@ class Track : private liba::Nocopy {
   // nothing. Sizes and positions are 64-bit (the device's were 32-bit).
   class correct_appending_file final : public liba::ResourceReaderWriterBase, private liba::Nocopy {
    public:
-    // Opens the file for reading and writing, creating it when it is missing.
-    correct_appending_file(std::wstring_view path, std::size_t capacity);
+    // Opens the file for reading and writing, creating it when it is missing, or (not `writable`)
+    // for reading only, when it exists; never through a symbolic link. A file opened for reading
+    // takes no writes and no cuts.
+    correct_appending_file(std::wstring_view path, std::size_t capacity, bool writable = true);
     // Writes the buffer out and closes the file. Octets the medium still refuses are lost: that is
     // logged (callers that must know call flush first).
     ~correct_appending_file() override;
 
     bool is_open() const { return m_open; }
+    // The exclusive lock of the track's writer (platform flock); false when another holds it.
+    bool try_lock() { return m_open && m_writable && m_file.try_lock(); }
+    // While deferred, a buffer written out when it fills is not flushed to the medium; flush() does
+    // that (for a rebuild, which writes many buffers and needs them on the medium only at its end).
+    void defer_sync(bool deferred) { m_defer_sync = deferred; }
 
     // From the position; octets still in the buffer are read from it.
     std::size_t read(void* destination, std::size_t n) override;
@@ -93,20 +108,23 @@ class Track : private liba::Nocopy {
     // Writes the buffered octets out and flushes the platform file (when it changed since its last
     // flush). True when nothing is left in the buffer; octets the medium refuses stay buffered (and
     // counted) for a later try.
-    bool flush();
-    // Ends the data at n octets: flushes, then cuts the platform file or the buffered tail,
-    // whichever holds octet n; the position becomes 0. A file never grows this way: n beyond the
+    [[nodiscard]] bool flush();
+    // Ends the data at n octets: cuts the platform file or the buffered tail, whichever holds
+    // octet n; the position becomes 0. A file never grows this way: n beyond the
     // logical size is refused (false).
     bool truncate(std::uint64_t n);
 
     std::uint64_t logical_size() const { return m_logical_size; }
     std::size_t buffered() const { return m_buffered; }
     std::size_t capacity() const { return m_capacity; }
+    // Where the platform file ends: the octets that reached it.
+    std::uint64_t physical_size() const { return physical_end(); }
 
    private:
-    // Writes the buffer at the physical end and flushes the platform file; false when the medium
-    // took fewer octets than buffered (those not taken stay at the front of the buffer).
-    bool write_out();
+    // Writes the buffer at the physical end and flushes the platform file (unless `sync` is false);
+    // false when the medium took fewer octets than buffered (those not taken stay at the front of
+    // the buffer).
+    bool write_out(bool sync = true);
     // Ends the data at n (at most the logical size) without writing anything out.
     bool cut_to(std::uint64_t n);
     std::uint64_t physical_end() const { return m_logical_size - m_buffered; }
@@ -114,6 +132,8 @@ class Track : private liba::Nocopy {
     std::wstring m_path;
     os::File m_file;
     bool m_open = false;
+    bool m_writable = true;
+    bool m_defer_sync = false;
     bool m_refused = false;   // the last write-out fell short
     bool m_unsynced = false;  // the platform file changed since it was last flushed
     std::uint64_t m_logical_size = 0;
@@ -165,15 +185,26 @@ class Track : private liba::Nocopy {
     std::int32_t last_index = 0;
   };
 
-  // Opens (creating what is missing) the twenty level files of `path` + ".00" to ".19", cuts off
-  // what a crash left (see the top of this file), and logs "Track::Track {path}".
-  explicit Track(std::wstring path);
+  enum class Access {
+    write,  // the program and the tools that append or repair: locked, created, crash leftovers cut
+    read,   // inspection: no lock, nothing created, cut or written
+  };
+
+  // Opens the twenty level files of `path` + ".00" to ".19" and logs "Track::Track {path}". For
+  // writing: takes the lock, creates what is missing and cuts off what a crash left (see the top
+  // of this file). A level that is a link or not a regular file, or (for writing) a track that
+  // another writer holds, leaves the track closed: refusal() tells why.
+  explicit Track(std::wstring path, Access access = Access::write);
   // Logs "Track::~Track {path}" and closes the level files, level 0 first.
   ~Track();
 
   const std::wstring& path() const { return m_path; }
-  // Every level file opened.
+  // Every level file opened (for reading: every level file that exists).
   bool is_open() const;
+  // Another writer holds the track's lock.
+  bool is_busy() const { return m_busy; }
+  // Why the track did not open, naming the file or the trip; empty when it opened.
+  const std::wstring& refusal() const { return m_refusal; }
 
   // Records in level i (a torn tail is not counted); 0 for a level without a file.
   std::int32_t level_count(int level) const;
@@ -185,17 +216,21 @@ class Track : private liba::Nocopy {
   // Stores a fix received in `state`: nothing, and true, unless the state is POSITION. The point
   // climbs from level 0 as far as its distances allow. False when the volume has too little room
   // for it or a level did not take its record (that level is left as it was).
-  bool append_fix(GPSState state, const GPSPoint& point);
+  [[nodiscard]] bool append_fix(GPSState state, const GPSPoint& point);
   // The distance test of level i: true when level 0 or level i is empty, or when the point lies at
   // least threshold(i) from the last point of level i (also when that point cannot be read).
   bool accepts_point(const GPSPoint& point, int level);
 
   // True when the levels agree with level 0: no level longer than level 0, and the last record of
-  // every level points into level 0, no farther than 2·threshold from the last point. `problem`
+  // every level points into level 0, no farther than 2·threshold from the last point; for a track
+  // opened for reading also no torn record and no zero-filled records at the ends. `problem`
   // (when given) receives what is wrong.
   bool check_consistency(std::wstring* problem = nullptr);
-  // Rebuilds levels 1 to 19 from level 0. False at the first point that cannot be read or stored.
-  bool rebuild_levels();
+  // Rebuilds levels 1 to 19 from level 0, and flushes them to the medium once, at the end. A first
+  // pass finds what the rebuilt levels need: without room for it on the volume nothing is cut and
+  // the result is false. False also at the first point that cannot be read or stored. `problem`
+  // (when given) receives what went wrong.
+  [[nodiscard]] bool rebuild_levels(std::wstring* problem = nullptr);
 
   // Centre (latitude and longitude) and radius in metres of the whole track, from the finest level
   // with at most max_points records (level 19 when none has so few); the antimeridian is handled.
@@ -204,13 +239,14 @@ class Track : private liba::Nocopy {
   // Moves the level files to the new base path and reopens them there. Nothing is lost on failure:
   // the track is written out first, a level file is never moved onto an existing file, files that
   // were already moved go back, and the track stays at its old path (false).
-  bool reopen(std::wstring new_path);
+  [[nodiscard]] bool reopen(std::wstring new_path);
   // Closes and deletes the level files; the track stays, without files, until it is destroyed.
-  void delete_files();
+  // False when a level file is left (one that is missing counts as deleted).
+  [[nodiscard]] bool delete_files();
 
   // Writes every level's buffer out (level 0 first) and flushes the files: what a crash would lose
   // otherwise. False when the medium refused something (it stays buffered).
-  bool flush();
+  [[nodiscard]] bool flush();
 
   // Calls processor->process once per delivered segment, in track order, never more than `limit`
   // times, and returns the number of segments delivered.
@@ -219,20 +255,34 @@ class Track : private liba::Nocopy {
  private:
   correct_appending_file* level_file(int level) const { return m_levels[static_cast<std::size_t>(level)].get(); }
   std::wstring level_path(const std::wstring& base, int level) const;
+  // Opens the level files for m_access; a refused track keeps no file open.
   void open_levels();
-  // Closes the level files: level 0 is written out first; when some of its points cannot be, the
-  // coarse levels are cut back to the points that reached the disk before they are written out.
+  // Whether a level file that exists is a symbolic link or not a regular file: the refusal, or empty.
+  std::wstring unusable_level(const std::wstring& base) const;
+  // Closes the level files, written out first (write_out_or_cut_back).
   void close_levels();
+  // Writes every level out, level 0 first; when the disk refuses some records, every level is cut
+  // back to the points whose records all reached it, so the files agree.
+  void write_out_or_cut_back();
   // Cuts every level to whole records, drops an all-zero tail of level 0, and drops index records
   // that point beyond the level below or beyond level 0.
   void cut_crash_leftovers();
   void cut_dangling_index_records();
+  // The number of all-zero records at the end of level 0.
+  std::int32_t zero_filled_tail();
+  // For every level 1 to 19, the records a rebuild from level 0 makes, in order, given to `take`
+  // (level, record); false when a point cannot be read or `take` refuses.
+  template <typename Take>
+  bool climb_levels(Take take);
 
   bool has_room() const;
   bool append_point(const unsigned char (&record)[point_record_size], std::int32_t index, int start);
   bool read_record(std::int32_t i, unsigned char (&out)[point_record_size]);
 
   std::wstring m_path;
+  Access m_access = Access::write;
+  bool m_busy = false;
+  std::wstring m_refusal;
   std::array<std::unique_ptr<correct_appending_file>, levels> m_levels;
 };
 

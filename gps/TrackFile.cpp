@@ -16,9 +16,11 @@ using track_internal::put32;
 
 using File = Track::correct_appending_file;
 
-File::correct_appending_file(std::wstring_view path, std::size_t capacity)
+File::correct_appending_file(std::wstring_view path, std::size_t capacity, bool writable)
     : m_path(path),
-      m_file(path, 3),  // read and write, created when missing
+      // Read and write, created when missing; or read only. Never through a link.
+      m_file(path, writable ? 3 : os::File::mode_read_no_link),
+      m_writable(writable),
       m_capacity(std::max<std::size_t>(capacity, 1)),
       m_buffer(new unsigned char[std::max<std::size_t>(capacity, 1)]) {
   m_open = !m_file.has_error();
@@ -68,7 +70,7 @@ bool File::seek(std::uint64_t p) {
 }
 
 std::size_t File::write(const void* source, std::size_t n) {
-  if (!m_open || n == 0) return 0;
+  if (!m_open || !m_writable || n == 0) return 0;
   if (m_refused && !write_out()) return 0;
   const auto* in = static_cast<const unsigned char*>(source);
   const std::uint64_t before = m_logical_size;
@@ -79,7 +81,7 @@ std::size_t File::write(const void* source, std::size_t n) {
     m_buffered += k;
     m_logical_size += k;
     taken += k;
-    if (m_buffered == m_capacity && !write_out()) {
+    if (m_buffered == m_capacity && !write_out(!m_defer_sync)) {
       // The medium refused: take this call's octets back so that the data end on a whole record.
       (void)cut_to(before);
       m_position = m_logical_size;
@@ -90,7 +92,7 @@ std::size_t File::write(const void* source, std::size_t n) {
   return taken;
 }
 
-bool File::write_out() {
+bool File::write_out(bool sync) {
   if (m_buffered > 0) {
     if (!m_file.seek(physical_end())) {
       m_refused = true;
@@ -105,8 +107,8 @@ bool File::write_out() {
     m_buffered -= written;
   }
   // Only a file changed since its last flush waits for the medium.
-  if (m_unsynced && m_file.flush()) m_unsynced = false;
-  m_refused = m_buffered > 0 || m_unsynced;
+  if (sync && m_unsynced && m_file.flush()) m_unsynced = false;
+  m_refused = m_buffered > 0 || (sync && m_unsynced);
   return !m_refused;
 }
 
@@ -135,9 +137,9 @@ bool File::cut_to(std::uint64_t n) {
 }
 
 bool File::truncate(std::uint64_t n) {
-  if (!m_open || n > m_logical_size) return false;
-  // A medium that refuses the buffer does not stop the cut: octets below n stay buffered.
-  (void)flush();
+  if (!m_open || !m_writable || n > m_logical_size) return false;
+  // Nothing needs writing out first: a cut in the buffered tail keeps the octets below n buffered,
+  // one below the physical end drops the whole buffer. The next flush makes the cut durable.
   m_position = 0;
   return cut_to(n);
 }

@@ -53,11 +53,11 @@ class Labels {
   // when the file cannot be loaded or has no "Labels" element; the store is then unchanged.
   bool load(const std::wstring& path);
   // save_file(path(), all labels).
-  bool save();
+  [[nodiscard]] bool save();
   // Writes a labels file of all labels (an empty list) or of those at the listed indexes, in the
   // list's order; indexes outside the store are passed over. False, writing nothing, when the path
   // is empty or the file could not be written (logged).
-  bool save_file(const std::wstring& path, const std::vector<int>& indexes);
+  [[nodiscard]] bool save_file(const std::wstring& path, const std::vector<int>& indexes);
 
   // Removes every label equal to `label`, then appends it: a stored label moves to the end.
   void add(const Label& label);

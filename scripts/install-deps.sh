@@ -10,6 +10,7 @@ packages=(
   libpng-dev libjpeg62-turbo-dev libgif-dev
   fonts-dejavu-core locales xvfb xauth
   zip librsvg2-bin
+  strace util-linux
 )
 
 missing=()

@@ -322,9 +322,10 @@ bool Validator::check_bases() {
       return fail(L"base of " + describe(b.object, b.place) + L" points to offset " + std::to_wstring(b.base) +
                   L", which is not a kind node");
   }
-  // A chain of bases that loops would make every chained lookup run forever.
+  // A chain of bases that loops would make every chained lookup run forever, a very deep one slow.
   enum : std::uint8_t { unseen = 0, on_path = 1, done = 2 };
   std::vector<std::uint8_t> state(m_bytes.size() / 4, unseen);
+  std::vector<std::uint16_t> depth(m_bytes.size() / 4, 0);  // of the done kinds
   for (const BaseLink& b : m_bases) {
     if (b.place.role != Role::kind || state[b.object / 4] == done) continue;
     std::vector<Offset> path;
@@ -336,7 +337,14 @@ bool Validator::check_bases() {
     }
     if (at != 0 && state[at / 4] == on_path)
       return fail(L"the bases of kind " + name_at(at) + L" loop back to it");
-    for (Offset p : path) state[p / 4] = done;
+    int d = at != 0 ? depth[at / 4] : 0;
+    for (auto p = path.rbegin(); p != path.rend(); ++p) {
+      if (++d > max_base_depth)
+        return fail(L"the chain of bases of kind " + name_at(path.front()) + L" is deeper than " +
+                    std::to_wstring(max_base_depth) + L" kinds");
+      state[*p / 4] = done;
+      depth[*p / 4] = static_cast<std::uint16_t>(d);
+    }
   }
   return true;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "base/Nocopy.h"
@@ -149,6 +150,10 @@ class Control : public ForwardingListener, private liba::Nocopy {
   void set_design(Point position, Point size) { m_design_position = position, m_design_size = size; }
   const ImageRef& focus_picture() const { return m_focus_picture; }
 
+  // Expires when the control is destroyed. Code that raises an event whose handler may destroy the
+  // control (a dialog's OK deleting its form) takes one first and touches nothing of it once expired.
+  std::weak_ptr<const bool> life() const { return m_life; }
+
   // Orderings the owner sorts its children by.
   static bool by_z_order(const Control* a, const Control* b) { return a->m_z_order < b->m_z_order; }
   static bool by_tab_order(const Control* a, const Control* b) { return a->m_tab_order < b->m_tab_order; }
@@ -177,6 +182,7 @@ class Control : public ForwardingListener, private liba::Nocopy {
   std::uintptr_t m_timer_id = 0;
   std::int32_t m_tab_order = 0;
   bool m_gestures = false;
+  std::shared_ptr<const bool> m_life = std::make_shared<const bool>(true);
 };
 
 }  // namespace skinner

@@ -6,6 +6,7 @@
 
 #include "base/Application.h"
 #include "platform/graphics/Raster.h"
+#include "platform/text/Text.h"
 #include "ui/Canvas.h"
 #include "ui/Device.h"
 #include "ui/Form.h"
@@ -127,7 +128,9 @@ void FormImpl::on_button_up(Point p, int button) {
     // here too, and exactly once.
     m_last_up_point = p;
     const int down = int(m_button_down[0]) + int(m_button_down[1]) + int(m_button_down[2]);
+    const std::weak_ptr<const bool> life = m_life;
     if (down == int(m_button_down[button])) pw::release_capture();
+    if (life.expired()) return;  // the release it delivered destroyed the form
   }
   if (m_button_down[button]) {
     m_button_down[button] = false;
@@ -175,9 +178,88 @@ void FormImpl::paint() {
   pw::end_paint(hwnd, ctx);
 }
 
+void FormImpl::on_activate(bool activated) {
+  Form& form = *m_form;
+  if (is_smartphone()) {
+    if (activated) {
+      form.update_position();
+      m_active = true;
+    } else {
+      m_active = false;
+      form.set_active(false);
+    }
+  } else if (activated) {
+    form.update_position();
+    form.set_active(true);
+  } else {
+    form.set_active(false);
+  }
+}
+
+void FormImpl::on_close() {
+  write_log(L"WM_CLOSE received\n");
+  if (!m_form->can_close()) return;
+  if (!m_popup) pw::post_message(window(), pw::WM_END_MODAL, 0, 0);
+  if (const Hwnd owner = pw::get_owner(window())) pw::set_foreground_window(owner);
+  pw::show_window(window(), false);
+}
+
+void FormImpl::on_settings_changed(WParam wparam) {
+  if (wparam == pw::SETTINGS_RESET || wparam == pw::SETTINGS_WORK_AREA) {
+    m_form->on_command(screen_resolution_command);
+    m_form->update_position();
+  } else if (wparam == pw::SETTINGS_INPUT_PANEL) {
+    m_form->update_position();
+  }
+}
+
+bool FormImpl::on_left_button_down(LParam lparam) {
+  Form& form = *m_form;
+  const std::weak_ptr<const bool> life = m_life;
+  const Point p = pw::point_from_lparam(lparam);
+  if (form.wants_gestures_at(p) && pw::recognize_tap_and_hold(window(), p) == pw::GESTURE_CONTEXT_MENU) {
+    form.Container::on_pointer_down(2, p, false);
+    if (!life.expired()) form.Container::on_pointer_up(2, p, false);
+  } else {
+    on_button_down(p, 0, false);
+  }
+  return !life.expired();
+}
+
+bool FormImpl::on_capture_changed(LParam lparam) {
+  Form& form = *m_form;
+  const std::weak_ptr<const bool> life = m_life;
+  for (int b = 0; b < 3; ++b) {
+    if (!m_button_down[b]) continue;
+    m_button_down[b] = false;
+    form.Container::on_pointer_up(b, m_last_up_point, m_button_double[b]);
+    if (life.expired()) return false;
+  }
+  if (m_popup && Hwnd::from_lparam(lparam) != window()) {
+    // Losing the capture closes a drop-down: its answer does not matter.
+    (void)form.can_close();
+    pw::destroy_window(window());
+    return false;
+  }
+  return true;
+}
+
+void FormImpl::on_key_char_merge(WParam wparam, LParam lparam) {
+  Form& form = *m_form;
+  const std::weak_ptr<const bool> life = m_life;
+  const bool typed_only = pw::high_word(wparam) == typed_char_marker;
+  const auto code = static_cast<wchar_t>(pw::low_word(wparam));
+  bool taken = false;
+  if (lparam != 0) taken = form.on_char(std::wstring(1, static_cast<wchar_t>(lparam)));
+  if (!taken && !life.expired()) form.on_key_down(typed_only ? translate_typed_char(code) : translate_key(code));
+}
+
+// Every message but a few ends with the menu bar brought up to date with the form; paints, focus,
+// closing, erasing and text compositions do not touch it.
 LResult FormImpl::on_message(MessageId message, WParam wparam, LParam lparam, bool& not_handled) {
   if (!m_form) return 0;
   Form& form = *m_form;
+  const std::weak_ptr<const bool> life = m_life;
   const bool smartphone = is_smartphone();
   bool menu_update = true;
   LResult result = 0;
@@ -185,24 +267,9 @@ LResult FormImpl::on_message(MessageId message, WParam wparam, LParam lparam, bo
     case pw::WM_SIZE:
       on_size();
       break;
-    case pw::WM_ACTIVATE: {
-      const bool activated = pw::low_word(wparam) != pw::WA_INACTIVE;
-      if (smartphone) {
-        if (activated) {
-          form.update_position();
-          m_active = true;
-        } else {
-          m_active = false;
-          form.set_active(false);
-        }
-      } else if (activated) {
-        form.update_position();
-        form.set_active(true);
-      } else {
-        form.set_active(false);
-      }
+    case pw::WM_ACTIVATE:
+      on_activate(pw::low_word(wparam) != pw::WA_INACTIVE);
       break;
-    }
     case pw::WM_SETFOCUS:
       if (smartphone) form.set_active(true);
       not_handled = false;
@@ -214,12 +281,7 @@ LResult FormImpl::on_message(MessageId message, WParam wparam, LParam lparam, bo
       menu_update = false;
       break;
     case pw::WM_CLOSE:
-      write_log(L"WM_CLOSE received\n");
-      if (form.can_close()) {
-        if (!m_popup) pw::post_message(window(), pw::WM_END_MODAL, 0, 0);
-        if (const Hwnd owner = pw::get_owner(window())) pw::set_foreground_window(owner);
-        pw::show_window(window(), false);
-      }
+      on_close();
       not_handled = false;
       menu_update = false;
       break;
@@ -230,22 +292,15 @@ LResult FormImpl::on_message(MessageId message, WParam wparam, LParam lparam, bo
       break;
     case pw::WM_WININICHANGE:
     case pw::WM_SETTINGS_CHANGED:
-      if (wparam == pw::SETTINGS_RESET || wparam == pw::SETTINGS_WORK_AREA) {
-        form.on_command(screen_resolution_command);
-        form.update_position();
-      } else if (wparam == pw::SETTINGS_INPUT_PANEL) {
-        form.update_position();
-      }
+      on_settings_changed(wparam);
       break;
     case pw::WM_COPYDATA: {
       const auto* data = reinterpret_cast<const pw::CopyData*>(lparam);
       if (data && data->tag == 0) {
-        const std::size_t count = data->size / 2;
-        std::wstring text(count, L'\0');
-        const auto* octets = static_cast<const unsigned char*>(data->data);
-        for (std::size_t i = 0; i < count && octets; ++i)
-          text[i] = static_cast<wchar_t>(octets[2 * i] | (octets[2 * i + 1] << 8));
-        form.on_copy_data(text);
+        // UTF-16LE, as the second start writes it (surrogate pairs included); an odd last octet is
+        // no character.
+        const std::size_t octets = data->data ? data->size / 2 * 2 : 0;
+        form.on_copy_data(platform::text::from_utf16le(std::string_view(static_cast<const char*>(data->data), octets)));
       }
       break;
     }
@@ -264,6 +319,9 @@ LResult FormImpl::on_message(MessageId message, WParam wparam, LParam lparam, bo
       if (lparam & pw::GCS_RESULTSTR) form.on_char(pw::get_composition_result(window()));
       menu_update = false;
       break;
+    case pw::WM_KEYCHAR_MERGE:
+      if (!smartphone) on_key_char_merge(wparam, lparam);
+      break;
     case pw::WM_COMMAND:
       if (m_menu) m_menu->on_command(form, wparam, lparam);
       break;
@@ -279,17 +337,9 @@ LResult FormImpl::on_message(MessageId message, WParam wparam, LParam lparam, bo
     case pw::WM_MOUSEMOVE:
       form.on_pointer_move(pw::point_from_lparam(lparam));
       break;
-    case pw::WM_LBUTTONDOWN: {
-      const Point p = pw::point_from_lparam(lparam);
-      if (form.wants_gestures_at(p) &&
-          pw::recognize_tap_and_hold(window(), p) == pw::GESTURE_CONTEXT_MENU) {
-        form.Container::on_pointer_down(2, p, false);
-        form.Container::on_pointer_up(2, p, false);
-        break;
-      }
-      on_button_down(p, 0, false);
+    case pw::WM_LBUTTONDOWN:
+      if (!on_left_button_down(lparam)) return result;
       break;
-    }
     case pw::WM_LBUTTONUP:
       on_button_up(pw::point_from_lparam(lparam), 0);
       break;
@@ -297,32 +347,13 @@ LResult FormImpl::on_message(MessageId message, WParam wparam, LParam lparam, bo
       on_button_down(pw::point_from_lparam(lparam), 0, true);
       break;
     case pw::WM_CAPTURECHANGED:
-      for (int b = 0; b < 3; ++b) {
-        if (!m_button_down[b]) continue;
-        m_button_down[b] = false;
-        form.Container::on_pointer_up(b, m_last_up_point, m_button_double[b]);
-      }
-      if (m_popup && Hwnd::from_lparam(lparam) != window()) {
-        // Losing the capture closes a drop-down: its answer does not matter.
-        (void)form.can_close();
-        pw::destroy_window(window());
-        return 0;
-      }
+      if (!on_capture_changed(lparam)) return 0;
       break;
-    case pw::WM_KEYCHAR_MERGE: {
-      if (smartphone) break;
-      const bool typed_only = pw::high_word(wparam) == typed_char_marker;
-      const auto code = static_cast<wchar_t>(pw::low_word(wparam));
-      bool taken = false;
-      if (lparam != 0) taken = form.on_char(std::wstring(1, static_cast<wchar_t>(lparam)));
-      if (!taken) form.on_key_down(typed_only ? translate_typed_char(code) : translate_key(code));
-      break;
-    }
     default:
       break;
   }
-  // The form may have gone meanwhile only through its owner's code, which never runs here after a
-  // close; the menu manager is the form window's own.
+  // A handler of what the form routed may have destroyed it; the menu manager is the form window's own.
+  if (life.expired()) return result;
   if (menu_update && m_menu && form.menu_main()) m_menu->update(form);
   return result;
 }

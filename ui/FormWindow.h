@@ -88,6 +88,14 @@ class FormImpl : public ControlSubclass {
  private:
   void paint();
   Point window_size() const;
+  // The parts of on_message. Those that answer a bool answer false when the form is gone (or, for a
+  // drop-down losing the capture, is going): the message then ends at once.
+  void on_activate(bool activated);
+  void on_close();
+  void on_settings_changed(WParam wparam);
+  bool on_left_button_down(LParam lparam);
+  bool on_capture_changed(LParam lparam);
+  void on_key_char_merge(WParam wparam, LParam lparam);
 
   MenuStyle m_menu_style;
   std::unique_ptr<MenuManagerImpl> m_menu;
@@ -101,6 +109,8 @@ class FormImpl : public ControlSubclass {
   platform::gfx::Surface m_back_buffer;
   Form* m_form = nullptr;
   bool m_active = true;
+  // Expires with the form: a handler of the input it routes may destroy the form (a dialog's OK).
+  std::shared_ptr<const bool> m_life = std::make_shared<const bool>(true);
 };
 
 // One step of a modal run's loop: false ends the loop (WM_END_MODAL, whatever window it was for).

@@ -15,6 +15,10 @@ int truncate_to_int(double v) {
   return static_cast<int>(v);  // truncates toward zero
 }
 
+int clamp_to_screen(int v) { return std::clamp(v, -skin_coordinate_limit, skin_coordinate_limit); }
+
+Point clamp_to_screen(Point p) { return Point{clamp_to_screen(p.x), clamp_to_screen(p.y)}; }
+
 platform::gfx::Rect rect_of(Point position, Point size) {
   auto cut = [](std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX)); };
   if (size.x <= 0 || size.y <= 0) return platform::gfx::Rect{position.x, position.y, position.x, position.y};

@@ -1,6 +1,7 @@
 // Integer points of the UI framework (positions and sizes alike, as the skins give them) and the
 // point arithmetic widgets use for layout and centring. Every double-to-int step truncates toward
-// zero and saturates at the int range, so skin values can never overflow a coordinate.
+// zero and saturates at the int range; every size, border and offset read from a skin is then
+// clamped to what a screen can use, so the sums and multiples painting makes of them stay in range.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "platform/graphics/Geometry.h"
+#include "platform/graphics/Surface.h"
 
 namespace skinner {
 
@@ -16,6 +18,11 @@ using Point = platform::gfx::Point;
 
 // trunc(v), saturated to the int range; NaN gives 0.
 int truncate_to_int(double v);
+
+// The largest coordinate a screen can use: no surface is wider. A skin value beyond +-this is cut to it.
+inline constexpr int skin_coordinate_limit = platform::gfx::Surface::max_side;
+int clamp_to_screen(int v);
+Point clamp_to_screen(Point p);
 
 // The rectangle from `position` spanning `size`; edges beyond the int range are cut to it and a
 // negative size gives an empty rectangle.

@@ -14,8 +14,11 @@ using platform::gfx::Size;
 
 namespace {
 
-// value × scale, truncated toward zero and kept inside 32 bits (a hostile skin may store any value).
-std::int32_t scaled(std::int32_t value, double scale) { return truncate_to_int(static_cast<double>(value) * scale); }
+// value × scale, truncated toward zero and clamped to what a screen can use: every scaled value is a
+// size, border or offset, and a hostile skin may store any value.
+std::int32_t scaled(std::int32_t value, double scale) {
+  return clamp_to_screen(truncate_to_int(static_cast<double>(value) * scale));
+}
 
 // Case-insensitive comparison of a key segment with a lower-case ASCII word.
 bool equals_word_ignoring_case(std::wstring_view segment, std::wstring_view word) {
@@ -74,8 +77,22 @@ Offset PropertiesImpl::chained_find(Offset start, const NameKey& key, ValueType 
 
 Offset PropertiesImpl::variant(std::wstring_view form) const {
   const Offset chosen = choose_variant(form);
-  if (chosen == 0) gluck(L"find_in_tree_with_exception2", form);
+  if (chosen == 0) gluck(L"find_in_tree_with_exception2", no_variant_message(form));
   return chosen;
+}
+
+std::wstring PropertiesImpl::no_variant_message(std::wstring_view form) const {
+  bool listed = false;
+  if (m_image) {
+    const NameKey prefix(form);
+    m_image->walk(m_image->forms_root(), [&](Offset node) { listed = listed || m_image->name_starts_with(node, prefix); });
+  }
+  const auto size_text = [](Size s) { return std::to_wstring(s.width) + L"x" + std::to_wstring(s.height); };
+  const std::wstring where = L" in the skin " + m_path + L" (screen " + size_text(m_host->screen_size()) +
+                             L", work area " + size_text(m_host->work_area_size()) + L", " +
+                             (m_host->is_smartphone() ? L"Smartphone" : L"Pocket PC") + L")";
+  if (!listed) return L"no form " + std::wstring(form) + where;
+  return L"no variant of the form " + std::wstring(form) + L" fits the screen" + where;
 }
 
 Offset PropertiesImpl::control(std::wstring_view form, std::wstring_view control) const {

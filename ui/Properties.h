@@ -74,6 +74,8 @@ class PropertiesImpl {
  private:
   void load(std::vector<std::uint8_t> image, platform::gfx::Size screen);
   Offset find_or_fatal(Offset root, std::wstring_view name) const;
+  // The fatal report's text for a form without a chosen variant: missing, or none fits the screen.
+  std::wstring no_variant_message(std::wstring_view form) const;
   Offset chained_find(Offset start, const NameKey& key, format::ValueType type) const;
   void translate_node_text(Offset node);
 
@@ -140,11 +142,11 @@ class Properties {
   // control is fatal), then the kind's chain (a missing kind is fatal); an empty kind ends there.
   // A missing key gives the default, returned as given (never scaled).
   std::int32_t get_int(std::wstring_view kind, std::wstring_view control, std::wstring_view form,
-                       std::wstring_view key, std::int32_t fallback) const;  // × scale, truncated
+                       std::wstring_view key, std::int32_t fallback) const;  // × scale, truncated, clamped to a screen
   std::int32_t get_int_raw(std::wstring_view kind, std::wstring_view control, std::wstring_view form,
                            std::wstring_view key, std::int32_t fallback) const;
   platform::gfx::Point get_point(std::wstring_view kind, std::wstring_view control, std::wstring_view form,
-                                 std::wstring_view key, platform::gfx::Point fallback) const;  // × scale
+                                 std::wstring_view key, platform::gfx::Point fallback) const;  // the same per coordinate
   std::wstring get_string(std::wstring_view kind, std::wstring_view control, std::wstring_view form,
                           std::wstring_view key, const std::wstring& fallback) const;
   Color get_color(std::wstring_view kind, std::wstring_view control, std::wstring_view form, std::wstring_view key,

@@ -64,6 +64,10 @@ static_assert(sizeof(Name) == 64);
 
 inline constexpr int resolution_entries = 16;
 
+// The longest chain of bases a kind may have (itself included): every lookup walks the chain, and
+// the skin compiler and the loader refuse deeper ones.
+inline constexpr int max_base_depth = 256;
+
 struct Resolution {
   Le32 width;
   Le32 height;

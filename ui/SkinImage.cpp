@@ -255,7 +255,10 @@ std::optional<std::size_t> ImageRef::parse(std::wstring_view text, const std::ws
   if (!parsed) return std::nullopt;
   SlicePoints pts = parsed->points;
   const bool one_pixel_centre = std::int64_t(pts.p3.x) - pts.p2.x == 1 && std::int64_t(pts.p3.y) - pts.p2.y == 1;
-  for (Point* p : {&pts.p1, &pts.p2, &pts.p3, &pts.p4}) point_scale(*p, zoom);
+  for (Point* p : {&pts.p1, &pts.p2, &pts.p3, &pts.p4}) {
+    point_scale(*p, zoom);
+    *p = clamp_to_screen(*p);
+  }
   if (one_pixel_centre) pts.p3 = Point{pts.p2.x + 1, pts.p2.y + 1};
 
   reset();

@@ -1,6 +1,7 @@
-// The track store's costs: points appended per second, the line walk of one map window over tracks
-// of 8,640, 86,400 and 864,000 points (up to 24 hours at 10 Hz), and how many trips can keep their
-// twenty level files open before and after the open-file limit is raised.
+// The track store's costs: points appended per second, a repair of 100,000 points, the line walk
+// of one map window over tracks of 8,640, 86,400 and 864,000 points (up to 24 hours at 10 Hz), and
+// how many trips can keep their twenty level files open before and after the open-file limit is
+// raised.
 //
 // The walk's cost should not grow with the track's length for a fixed window: the walk starts at
 // the coarsest level that fits its budget, so the 864,000-point walks should cost at most about
@@ -195,6 +196,34 @@ void BM_AppendPoints(benchmark::State& state) {
 }
 // Real time: the flushes wait for the disk.
 BENCHMARK(BM_AppendPoints)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// A repair of a 100,000-point track on the temporary folder's disk: the coarse levels are rebuilt
+// from level 0 and reach the medium once, at the end, not at every filled buffer.
+void BM_RebuildLevels(benchmark::State& state) {
+  Scratch disk(false);
+  if (!disk.ok()) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  gps::Track track(disk.base("rebuild"));
+  for (std::uint64_t k = 0; k < static_cast<std::uint64_t>(state.range(0)); ++k) {
+    if (!track.append_fix(POSITION, outbound_point(k))) {
+      state.SkipWithError("append failed");
+      return;
+    }
+  }
+  for (auto _ : state) {
+    if (!track.rebuild_levels()) {
+      state.SkipWithError("rebuild failed");
+      break;
+    }
+  }
+  state.counters["points_per_second"] =
+      benchmark::Counter(static_cast<double>(state.range(0)) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
+}
+// Real time: the flushes wait for the disk.
+BENCHMARK(BM_RebuildLevels)->Arg(100000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Opens trips until one cannot open every level file; at most `cap`.
 std::int64_t trips_that_open(const Scratch& folder, std::int64_t cap) {

@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (parse_label_message(label, text)) {
     check(on_globe(label.point.longitude, label.point.latitude));
     check(clean(label.name) && clean(label.icon));
+    check(!label.icon.empty() && label.icon.find(L'/') == std::wstring::npos && label.icon != L"..");
     Label again;
     check(parse_label_message(again, make_label_message(label)));
     check(again.name == label.name && again.icon == label.icon);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,9 +29,10 @@ std::error_code FileHandle::open(const std::wstring& path, OpenMode mode, unsign
   int flags = O_CLOEXEC;
   switch (mode) {
     case OpenMode::read: flags |= O_RDONLY; break;
-    case OpenMode::create: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
-    case OpenMode::append: flags |= O_WRONLY | O_CREAT; break;
-    case OpenMode::read_write: flags |= O_RDWR | O_CREAT; break;
+    case OpenMode::read_no_link: flags |= O_RDONLY | O_NOFOLLOW; break;
+    case OpenMode::create: flags |= O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW; break;
+    case OpenMode::append: flags |= O_WRONLY | O_CREAT | O_NOFOLLOW; break;
+    case OpenMode::read_write: flags |= O_RDWR | O_CREAT | O_NOFOLLOW; break;
   }
   // Not blocking on open, so that a named pipe or a device among the program's files cannot hang it;
   // anything but a regular file is refused right after.
@@ -120,5 +122,14 @@ bool FileHandle::truncate(std::uint64_t length) {
 }
 
 bool FileHandle::flush() { return m_fd >= 0 && ::fsync(m_fd) == 0; }
+
+bool FileHandle::try_lock() {
+  if (m_fd < 0) return false;
+  int result;
+  do {
+    result = ::flock(m_fd, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
 
 }  // namespace platform::fs

@@ -16,11 +16,14 @@ namespace platform::fs {
 inline constexpr unsigned default_file_permissions = 0666;
 inline constexpr unsigned private_file_permissions = 0600;
 
+// The writing modes never open a symbolic link (ELOOP): a link planted in a folder that others or a
+// storage card control must not make the program write into a file elsewhere.
 enum class OpenMode {
-  read,        // read only; the file must exist
-  create,      // write only; created, or truncated to zero when it exists
-  append,      // write only; created when missing, the position at its end
-  read_write,  // read and write; created when missing
+  read,          // read only; the file must exist; a symbolic link is followed
+  read_no_link,  // read only; the file must exist and must not be a symbolic link
+  create,        // write only; created, or truncated to zero when it exists
+  append,        // write only; created when missing, the position at its end
+  read_write,    // read and write; created when missing
 };
 
 enum class SeekFrom { start, current, end };
@@ -53,6 +56,9 @@ class FileHandle {
   bool truncate(std::uint64_t length);
   // Writes the file's data through to the medium.
   bool flush();
+  // Takes an exclusive advisory lock (flock) on the open file without waiting; it holds until the
+  // file is closed. False when another open file holds it (in this process or another).
+  bool try_lock();
 
  private:
   int m_fd = -1;

@@ -228,25 +228,27 @@ std::error_code make_folders(const std::wstring& path) {
 }
 
 std::optional<std::uint64_t> free_space(const std::wstring& path) {
+  const std::optional<VolumeSpace> space = volume_space(path);
+  if (!space) return std::nullopt;
+  return space->free;
+}
+
+std::optional<VolumeSpace> volume_space(const std::wstring& path) {
   struct statvfs st{};
   if (::statvfs(text::to_utf8(path).c_str(), &st) != 0) return std::nullopt;
-  return static_cast<std::uint64_t>(st.f_bavail) * static_cast<std::uint64_t>(st.f_frsize);
+  VolumeSpace space;
+  space.free = static_cast<std::uint64_t>(st.f_bavail) * static_cast<std::uint64_t>(st.f_frsize);
+  space.block = st.f_frsize > 0 ? static_cast<std::uint64_t>(st.f_frsize) : 1;
+  return space;
 }
 
 std::error_code replace_file(const std::wstring& path, std::string_view data, unsigned permissions) {
-  std::string target = text::to_utf8(path);
+  const std::string target = text::to_utf8(path);
   struct stat existing{};
-  bool exists = ::lstat(target.c_str(), &existing) == 0;
-  if (exists && S_ISLNK(existing.st_mode)) {
-    // Write where the link leads, so that a linked settings file stays linked.
-    if (char* real = ::realpath(target.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
-      exists = ::stat(target.c_str(), &existing) == 0;
-    } else {
-      exists = false;
-    }
-  }
+  const bool exists = ::lstat(target.c_str(), &existing) == 0;
+  // A link at the target is not written through: in a folder that others or a storage card control
+  // it could lead the program's data over any file the user may write.
+  if (exists && S_ISLNK(existing.st_mode)) return error_of(ELOOP);
   if (exists && !S_ISREG(existing.st_mode)) return error_of(S_ISDIR(existing.st_mode) ? EISDIR : EINVAL);
 
   const std::string folder = folder_part(target);
@@ -256,7 +258,8 @@ std::error_code replace_file(const std::wstring& path, std::string_view data, un
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temporary = folder + "/." + base + ".tmp-" + std::to_string(::getpid()) + "-" +
                 std::to_string(g_temporary_counter.fetch_add(1));
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+    // O_EXCL: a name taken by anything, a planted link included, is passed over, never followed.
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                 exists ? (existing.st_mode & 07777) : (permissions & 07777));
     if (fd < 0 && errno != EEXIST) return last_error();
   }

@@ -60,11 +60,19 @@ struct FolderEntry {
 // Octets that the caller may still write on the volume that holds `path` (which must exist).
 std::optional<std::uint64_t> free_space(const std::wstring& path);
 
+// The same with the volume's block size, the unit in which files take that room.
+struct VolumeSpace {
+  std::uint64_t free = 0;
+  std::uint64_t block = 1;
+};
+std::optional<VolumeSpace> volume_space(const std::wstring& path);
+
 // Replaces the file's content as one step: the data go to a temporary file in the same folder,
 // which is written through to the medium and then renamed over `path`, so a crash or a full disk
 // leaves either the old or the new content, never half a file. An existing file keeps its
 // permissions; a new one gets `permissions` (before the umask). On failure the old file is untouched
-// and the temporary file removed.
+// and the temporary file removed. A symbolic link at `path` is refused (ELOOP), never written
+// through, and so is anything that is not a regular file.
 [[nodiscard]] std::error_code replace_file(const std::wstring& path, std::string_view data,
                                            unsigned permissions = default_file_permissions);
 

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace platform::instance {
@@ -11,8 +12,8 @@ namespace platform::instance {
 // user). Otherwise a folder "montaro-<uid>" in the temporary folder, created with mode 0700; an
 // existing one is used only when it is a real folder (not a link) owned by this user with no
 // access for others, because anyone can create names in the temporary folder first. nullopt when
-// neither is usable.
-std::optional<std::filesystem::path> runtime_folder();
+// neither is usable, with what is wrong in `problem` when it is given.
+std::optional<std::filesystem::path> runtime_folder(std::string* problem = nullptr);
 
 // The file `name` + `suffix` in the runtime folder, for a name that is one plain path component
 // (see posix/PlainName.h); nullopt for any other name or without a runtime folder.

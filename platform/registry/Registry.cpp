@@ -13,6 +13,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "platform/clock/Clock.h"
 #include "platform/fs/SpecialFolders.h"
 #include "platform/registry/SerialDevices.h"
 #include "platform/text/Text.h"
@@ -25,6 +26,11 @@ std::atomic<ProblemListener> g_listener{nullptr};
 // A file time stamp is only trusted to show a change once it is older than this: file systems keep
 // coarse times (FAT: 2 s), so an edit within the same tick keeps size and times.
 constexpr long long racy_margin_ns = 2'000'000'000LL;
+
+// A file that was read well and then cannot be read or parsed is most likely being written by an
+// editor: its last values are kept this long before it reads as empty (the log would otherwise
+// switch off and start a new file, wiping what it held).
+constexpr std::uint64_t unreadable_hold_ms = 3000;
 
 long long ns_of(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec; }
 
@@ -97,6 +103,21 @@ const Key* find_path(const Key& key, const std::vector<std::wstring>& names, std
   return k;
 }
 
+// Erases the stored key at `names` (only when it is empty, if asked); true when it did.
+bool erase_key(Tree& tree, Root root, const std::vector<std::wstring>& names, bool only_if_empty) {
+  Key* parent = &tree.root(root);
+  for (std::size_t i = 0; i + 1 < names.size() && parent; ++i) parent = parent->find_subkey(names[i]);
+  if (!parent) return false;
+  auto& subs = parent->subkeys;
+  for (auto it = subs.begin(); it != subs.end(); ++it) {
+    if (!same_name(it->name, names.back())) continue;
+    if (only_if_empty && (!it->values.empty() || !it->subkeys.empty())) return false;
+    subs.erase(it);
+    return true;
+  }
+  return false;
+}
+
 bool is_active_list(Root root, const std::vector<std::wstring>& names, std::size_t count) {
   return root == Root::local_machine && count == 2 && same_name(names[0], L"Drivers") && same_name(names[1], L"Active");
 }
@@ -116,6 +137,9 @@ struct Registry::State {
   bool usable = true;   // false: unreadable or malformed; read as empty, never written
   bool emptied = false; // emptied within the racy margin: an editor that truncates before it
                         // writes is at work; reads keep the old tree, writes wait for it
+  bool held = false;    // unreadable since held_since_ms after a good read: reads keep the old
+                        // tree for unreadable_hold_ms, writes wait
+  std::uint64_t held_since_ms = 0;
   Signature reported;   // the version whose problem was reported
   Tree tree;
 
@@ -149,6 +173,7 @@ struct Registry::State {
     racy = false;
     usable = true;
     emptied = false;
+    held = false;
     reported = Signature{};
     tree = Tree{};
   }
@@ -161,6 +186,19 @@ struct Registry::State {
   }
 
   void set_broken(const Signature& sig, const std::string& problem, std::vector<std::wstring>& reports) {
+    if (held || (usable && loaded.kind == Signature::Kind::present)) {
+      const std::uint64_t now = platform::monotonic_ms();
+      if (!held) {
+        held = true;
+        held_since_ms = now;
+      }
+      if (now - held_since_ms < unreadable_hold_ms) {
+        loaded = sig;
+        racy = true;  // read again at the next operation, changed or not
+        return;
+      }
+    }
+    held = false;
     loaded = sig;
     raw.clear();
     raw_valid = false;
@@ -190,7 +228,7 @@ struct Registry::State {
       }
       sig.kind = Signature::Kind::failed;
       sig.error = e;
-      if (loaded != sig) set_broken(sig, errno_text(e), reports);
+      if (loaded != sig || held) set_broken(sig, errno_text(e), reports);
       return;
     }
     if (loaded == Signature::of(st) && !racy) return;
@@ -245,6 +283,7 @@ struct Registry::State {
       return;
     }
     if (raw_valid && content == raw) {  // the same octets read the same, good or bad
+      held = false;
       loaded = sig;
       racy = now_racy;
       return;
@@ -252,10 +291,12 @@ struct Registry::State {
     ParseResult parsed = parse_registry_text(content);
     if (!parsed.tree) {
       set_broken(sig, "line " + std::to_string(parsed.line) + ": " + parsed.problem, reports);
+      if (held) return;  // `raw` keeps the octets of the values kept
     } else {
       tree = std::move(*parsed.tree);
       loaded = sig;
       usable = true;
+      held = false;
     }
     raw = std::move(content);
     raw_valid = true;
@@ -316,7 +357,7 @@ struct Registry::State {
     bool ok = false;
     for (int attempt = 0; attempt < 3; ++attempt) {
       refresh(reports);  // another process may have written just before we got the lock
-      if (!usable || emptied) break;
+      if (!usable || emptied || held) break;
       Tree copy = tree;
       bool changed = false;
       if (!change(copy, changed)) break;
@@ -442,6 +483,9 @@ std::optional<Value> Registry::open_and_get_value(Root root, std::wstring_view s
   auto names = split_subkey(subkey);
   if (!names) return std::nullopt;
   return locked([&](State& s, std::vector<std::wstring>& reports) -> std::optional<Value> {
+    s.refresh(reports);
+    // A read never creates the file (nor its folder or lock): a missing file holds no key to leave.
+    if (s.loaded.kind == Signature::Kind::absent && !State::find(s.tree, root, *names).exists()) return std::nullopt;
     if (!s.ensure_key(reports, root, *names)) return std::nullopt;
     return s.value_at(root, *names, name);
   });
@@ -508,17 +552,21 @@ bool Registry::remove_key(Root root, std::wstring_view subkey) {
   return locked([&](State& s, std::vector<std::wstring>& reports) {
     return s.modify(reports, [&](Tree& t, bool& changed) {
       if (State::inside_made_up_port(t, root, *names)) return false;
-      Key* parent = &t.root(root);
-      for (std::size_t i = 0; i + 1 < names->size() && parent; ++i) parent = parent->find_subkey((*names)[i]);
-      if (!parent) return true;
-      auto& subs = parent->subkeys;
-      for (auto it = subs.begin(); it != subs.end(); ++it) {
-        if (same_name(it->name, names->back())) {
-          subs.erase(it);
-          changed = true;
-          break;
-        }
-      }
+      changed = erase_key(t, root, *names, false);
+      return true;
+    });
+  });
+}
+
+bool Registry::remove_key_if_empty(Root root, std::wstring_view subkey) {
+  auto names = split_subkey(subkey);
+  if (!names || names->empty()) return false;
+  return locked([&](State& s, std::vector<std::wstring>& reports) {
+    s.refresh(reports);
+    const Key* stored = find_path(s.tree.root(root), *names, names->size());
+    if (!stored || !stored->values.empty() || !stored->subkeys.empty()) return true;  // the common case writes nothing
+    return s.modify(reports, [&](Tree& t, bool& changed) {
+      changed = erase_key(t, root, *names, true);
       return true;
     });
   });

@@ -7,7 +7,9 @@
 // other's changes and a crash never leaves half a file.
 //
 // A file that cannot be read or parsed is reported once (standard error and the problem listener)
-// and reads as empty; it is never overwritten, so every write fails until the user mends it.
+// and reads as empty; it is never overwritten, so every write fails until the user mends it. When it
+// was read well before, its last values are kept for a few seconds first (an editor is writing it),
+// and it is reported only if it is still unreadable then.
 //
 // HKEY_LOCAL_MACHINE\Drivers\Active is made up at each read from the serial devices present plus the
 // stored subkeys that name a device (SerialDevices.h); its made-up subkeys cannot be written.
@@ -44,7 +46,8 @@ class Registry {
   // Nothing when the key or the value is missing; never creates anything.
   [[nodiscard]] std::optional<Value> get_value(Root root, std::wstring_view subkey, std::wstring_view name);
   // A read as the device's registry made it: the key is created first when it is missing (and
-  // stays, empty); nothing when that fails or the value is missing.
+  // stays, empty); nothing when that fails or the value is missing. While the file does not exist
+  // nothing is created: a read never makes the file, its folder or its lock.
   [[nodiscard]] std::optional<Value> open_and_get_value(Root root, std::wstring_view subkey, std::wstring_view name);
   // Sets the value of an existing key; false when the key is missing or the file cannot be written.
   [[nodiscard]] bool set_value(Root root, std::wstring_view subkey, std::wstring_view name, const Value& value);
@@ -52,6 +55,9 @@ class Registry {
   [[nodiscard]] std::optional<std::vector<std::wstring>> subkeys(Root root, std::wstring_view subkey);
   // Removes the key with everything below it; true when it is gone afterwards. A root cannot go.
   [[nodiscard]] bool remove_key(Root root, std::wstring_view subkey);
+  // Removes the stored key when it holds no values and no subkeys, so that a tool that added a key
+  // leaves no empty one behind; true unless the file could not be written.
+  [[nodiscard]] bool remove_key_if_empty(Root root, std::wstring_view subkey);
 
   // The file in use now (empty when no home folder is known: then nothing is kept).
   std::filesystem::path file();

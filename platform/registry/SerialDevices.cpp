@@ -85,7 +85,27 @@ std::vector<std::filesystem::path> scan_serial_devices(const std::filesystem::pa
   return out;
 }
 
+bool has_port_process(const Key& stored) {
+  return stored.find_value(port_process_value) || stored.find_value(port_process_start_value);
+}
+
+std::optional<process::ProcessIdentity> port_process(const Key& stored) {
+  const Value* id = stored.find_value(port_process_value);
+  const std::string start = text::to_utf8(text_of(stored.find_value(port_process_start_value)));
+  if (!id || id->type != type_dword || id->data.size() != 4 || start.empty()) return std::nullopt;
+  const std::uint32_t pid = id->data[0] | (id->data[1] << 8) | (id->data[2] << 16) |
+                            (static_cast<std::uint32_t>(id->data[3]) << 24);
+  std::uint64_t ticks = 0;
+  const auto [end, ec] = std::from_chars(start.data(), start.data() + start.size(), ticks);
+  if (ec != std::errc() || end != start.data() + start.size() || pid == 0 || pid > 0x7FFFFFFF) return std::nullopt;
+  return process::ProcessIdentity{static_cast<pid_t>(pid), ticks};
+}
+
 bool stored_port_key_present(const Key& stored) {
+  if (has_port_process(stored)) {
+    const std::optional<process::ProcessIdentity> owner = port_process(stored);
+    if (!owner || !process::is_running(*owner)) return false;
+  }
   const std::wstring device = text_of(stored.find_value(port_device_value));
   if (device.empty()) return true;
   std::error_code ec;

@@ -6,9 +6,11 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/process/ProcessIdentity.h"
 #include "platform/registry/RegistryFormat.h"
 
 namespace platform::registry {
@@ -17,6 +19,10 @@ namespace platform::registry {
 inline constexpr std::wstring_view active_drivers_path = L"Drivers\\Active";
 inline constexpr std::wstring_view port_name_value = L"Name";
 inline constexpr std::wstring_view port_device_value = L"Device";
+// The process that keeps a port it made (a replay): its id (DWORD) and start time (text, clock ticks
+// after boot); the entry is shown only while that process runs.
+inline constexpr std::wstring_view port_process_value = L"ProcessId";
+inline constexpr std::wstring_view port_process_start_value = L"ProcessStart";
 
 // The serial devices present, in the order they are numbered: ttyS* that have a real UART (the
 // kernel reports a UART type other than 0), then ttyUSB*, ttyACM* and rfcomm*, each kind by its
@@ -32,7 +38,13 @@ std::vector<std::filesystem::path> scan_serial_devices(const std::filesystem::pa
 std::vector<Key> made_up_port_keys(const std::vector<std::filesystem::path>& devices, const Key* stored_active);
 
 // Whether a stored subkey of the list is shown: one whose "Device" names a path that is gone (a
-// replay that ended without cleaning up) is left out of the listing.
+// replay that ended without cleaning up), or whose process has ended (a replay that was killed:
+// its pseudo-terminal's number may be another terminal's by now), is left out of the listing.
 bool stored_port_key_present(const Key& stored);
+
+// The process recorded in a stored subkey; nothing when it names none, malformed counting as none
+// there (the caller tells them apart with has_port_process).
+std::optional<process::ProcessIdentity> port_process(const Key& stored);
+bool has_port_process(const Key& stored);
 
 }  // namespace platform::registry

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 
+#include "platform/process/ProcessIdentity.h"
 #include "platform/registry/Registry.h"
 #include "platform/serial/BaudTable.h"
 #include "platform/registry/SerialDevices.h"
@@ -148,19 +149,74 @@ std::optional<std::filesystem::path> device_for_port(std::wstring_view port_name
   return std::nullopt;
 }
 
-bool register_port(registry::Registry& reg, std::wstring_view key, std::wstring_view port_name,
-                   const std::filesystem::path& device) {
+namespace {
+
+// The stored entry of a registered port as far as ownership goes, or nothing when it is not stored.
+std::optional<registry::Key> stored_port_entry(registry::Registry& reg, const std::wstring& path) {
   using registry::Root;
-  const std::wstring path = std::wstring(registry::active_drivers_path) + L"\\" + std::wstring(key);
-  return reg.create_key(Root::local_machine, path) &&
-         reg.set_value(Root::local_machine, path, registry::port_name_value, registry::Value::string(port_name)) &&
-         reg.set_value(Root::local_machine, path, registry::port_device_value,
-                       registry::Value::string(text::from_utf8(device.string())));
+  if (!reg.key_exists(Root::local_machine, path)) return std::nullopt;
+  registry::Key entry;
+  for (const std::wstring_view name : {registry::port_name_value, registry::port_device_value,
+                                       registry::port_process_value, registry::port_process_start_value}) {
+    if (auto v = reg.get_value(Root::local_machine, path, name)) entry.set_value(name, *v);
+  }
+  return entry;
+}
+
+std::wstring port_entry_path(std::wstring_view key) {
+  return std::wstring(registry::active_drivers_path) + L"\\" + std::wstring(key);
+}
+
+// Whether the entry names this process.
+bool kept_by_this_process(const registry::Key& entry) {
+  const std::optional<process::ProcessIdentity> owner = registry::port_process(entry);
+  return owner && owner == process::this_process();
+}
+
+}  // namespace
+
+bool register_port(registry::Registry& reg, std::wstring_view key, std::wstring_view port_name,
+                   const std::filesystem::path& device, pid_t* held_by) {
+  using registry::Root;
+  const std::optional<process::ProcessIdentity> self = process::this_process();
+  if (!self) return false;
+  const std::wstring path = port_entry_path(key);
+  auto held = [&](const registry::Key& entry) {
+    if (held_by) {
+      const std::optional<process::ProcessIdentity> owner = registry::port_process(entry);
+      *held_by = owner ? owner->pid : -1;
+    }
+    return false;
+  };
+  if (const std::optional<registry::Key> entry = stored_port_entry(reg, path)) {
+    if (registry::stored_port_key_present(*entry) && !kept_by_this_process(*entry)) return held(*entry);
+    if (!reg.remove_key(Root::local_machine, path)) return false;  // left by an ended replay
+  }
+  // The process first, so the entry is never shown without it.
+  const bool written =
+      reg.create_key(Root::local_machine, path) &&
+      reg.set_value(Root::local_machine, path, registry::port_process_value, registry::Value::dword(self->pid)) &&
+      reg.set_value(Root::local_machine, path, registry::port_process_start_value,
+                    registry::Value::string(std::to_wstring(self->start_time))) &&
+      reg.set_value(Root::local_machine, path, registry::port_name_value, registry::Value::string(port_name)) &&
+      reg.set_value(Root::local_machine, path, registry::port_device_value,
+                    registry::Value::string(text::from_utf8(device.string())));
+  // Another process that registered the same key at the same moment wrote last: it keeps it.
+  const std::optional<registry::Key> entry = stored_port_entry(reg, path);
+  if (entry && !kept_by_this_process(*entry)) return held(*entry);
+  return written && entry;
 }
 
 bool unregister_port(registry::Registry& reg, std::wstring_view key) {
-  return reg.remove_key(registry::Root::local_machine,
-                        std::wstring(registry::active_drivers_path) + L"\\" + std::wstring(key));
+  using registry::Root;
+  const std::wstring path = port_entry_path(key);
+  if (const std::optional<registry::Key> entry = stored_port_entry(reg, path)) {
+    if (registry::has_port_process(*entry) && !kept_by_this_process(*entry)) return false;
+    if (!reg.remove_key(Root::local_machine, path)) return false;
+  }
+  const std::wstring list(registry::active_drivers_path);
+  return reg.remove_key_if_empty(Root::local_machine, list) &&
+         reg.remove_key_if_empty(Root::local_machine, list.substr(0, list.find(L'\\')));
 }
 
 }  // namespace platform::serial

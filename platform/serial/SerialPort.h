@@ -10,6 +10,8 @@
 // pseudo-terminal closed) ends reading instead of spinning.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -89,10 +91,15 @@ std::optional<std::filesystem::path> device_for_port(std::wstring_view port_name
 std::optional<std::filesystem::path> device_for_port(std::wstring_view port_name, registry::Registry& registry);
 
 // Adds a port to the list of loaded serial drivers under the key `key`: "Name" = `port_name`,
-// "Device" = `device` (a replayed receiver's pseudo-terminal). Its entry is left out of the list
-// once the device is gone; unregister_port removes it.
+// "Device" = `device` (a replayed receiver's pseudo-terminal), and this process as the one that keeps
+// it. Its entry is left out of the list once the device is gone or this process has ended, however
+// it ended; unregister_port removes it. A key that a running process keeps is not taken over: false,
+// with `held_by` (when given) set to that process's id (-1 for an entry that names no process). An
+// entry left by an ended process is replaced.
 [[nodiscard]] bool register_port(registry::Registry& registry, std::wstring_view key, std::wstring_view port_name,
-                                 const std::filesystem::path& device);
+                                 const std::filesystem::path& device, pid_t* held_by = nullptr);
+// Removes the entry that this process made, and the list's key when nothing else is stored under it.
+// An entry that another process keeps now stays: false.
 [[nodiscard]] bool unregister_port(registry::Registry& registry, std::wstring_view key);
 
 }  // namespace platform::serial

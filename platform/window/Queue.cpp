@@ -71,6 +71,91 @@ WParam pointer_flags(State& s) {
   return f;
 }
 
+bool route_key(State& s, const InputEvent& e, Message& m, bool commit) {
+  const bool down = e.kind == InputEvent::Kind::key_down;
+  bool produced = false;
+  if (route_shell_key(s, e, m, produced)) {
+    if (commit && e.vk < s.keys.size()) s.keys[e.vk] = down;
+    return produced;
+  }
+  if (commit && e.vk < s.keys.size()) s.keys[e.vk] = down;
+  m.hwnd = s.focus ? s.focus : s.active;
+  if (!m.hwnd) return false;
+  bool alt = s.keys[vk::alt] && e.vk != vk::alt;
+  m.message = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+  m.wparam = e.vk;
+  m.lparam = down ? 1 : static_cast<LParam>(static_cast<std::int32_t>(0xC0000001u));
+  if (down) m.chars = e.chars;
+  return true;
+}
+
+bool route_text(State& s, const InputEvent& e, Message& m) {
+  m.hwnd = s.focus ? s.focus : s.active;
+  if (!m.hwnd || e.chars.empty()) return false;
+  if (e.chars.size() == 1) {
+    m.message = WM_CHAR;
+    m.wparam = static_cast<WParam>(e.chars[0]);
+    m.lparam = 1;
+  } else {
+    m.message = WM_IME_COMPOSITION;
+    m.lparam = GCS_RESULTSTR;
+    m.chars = e.chars;
+  }
+  return true;
+}
+
+// A press of the primary or middle button on `target`: a double-click when the window's class
+// asks for them and the press is the second of a pair, near enough in time and place.
+MessageId button_down_message(State& s, const InputEvent& e, int b, Hwnd target, bool commit) {
+  const auto& last = s.last_click;
+  const bool dbl = (s.rec(target)->class_style & CS_DBLCLKS) && last.hwnd == target && last.button == b &&
+                   e.time_ms - last.time <= static_cast<std::uint64_t>(s.config.double_click_ms) &&
+                   std::abs(e.point.x - last.point.x) <= s.config.double_click_distance &&
+                   std::abs(e.point.y - last.point.y) <= s.config.double_click_distance;
+  if (commit) {
+    // A double-click ends the pair: the next press starts a new one.
+    if (dbl) s.last_click = State::LastClick{};
+    else s.last_click = State::LastClick{target, b, e.time_ms, e.point};
+  }
+  if (b == 0) return dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
+  return dbl ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN;
+}
+
+bool route_pointer(State& s, const InputEvent& e, Message& m, bool commit) {
+  using K = InputEvent::Kind;
+  const int b = std::clamp(e.button, 0, 2);
+  bool produced = false;
+  if (!s.capture && route_shell_pointer(s, e, m, commit, produced)) return produced;
+  Hwnd target = s.capture ? s.capture : window_at(s, e.point);
+  if (e.kind == K::pointer_up && s.swallow_release[b]) {
+    if (commit) {
+      s.swallow_release[b] = false;
+      s.buttons_down[b] = false;
+    }
+    return false;
+  }
+  if (commit && e.kind != K::pointer_move) s.buttons_down[b] = e.kind == K::pointer_down;
+  if (!target || !effectively_enabled(s, target)) return false;
+  m.hwnd = target;
+  m.lparam = point_to_lparam(screen_to_client(target, e.point));
+  m.wparam = pointer_flags(s);
+  if (e.kind == K::pointer_move) {
+    m.message = WM_MOUSEMOVE;
+    return true;
+  }
+  const bool down = e.kind == K::pointer_down;
+  // The right button stands for tap-and-hold: it arrives as a primary press marked with
+  // MK_RBUTTON, which recognize_tap_and_hold answers at once.
+  if (b == 2) {
+    m.message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    m.wparam |= MK_RBUTTON;
+    return true;
+  }
+  if (!down) m.message = b == 0 ? WM_LBUTTONUP : WM_MBUTTONUP;
+  else m.message = button_down_message(s, e, b, target, commit);
+  return true;
+}
+
 // Turns one input record into the message it makes, deciding the target now (capture and focus
 // as they are when the message is taken). With `commit` false nothing changes, so that a peek
 // that leaves the record queued sees the same answer later. Answers false when the record makes
@@ -86,89 +171,14 @@ bool route_input(State& s, const InputEvent& e, Message& m, bool commit) {
       m.message = WM_CLOSE;
       return static_cast<bool>(m.hwnd);
     case K::key_down:
-    case K::key_up: {
-      bool down = e.kind == K::key_down;
-      bool produced = false;
-      if (route_shell_key(s, e, m, produced)) {
-        if (commit && e.vk < s.keys.size()) s.keys[e.vk] = down;
-        return produced;
-      }
-      if (commit && e.vk < s.keys.size()) s.keys[e.vk] = down;
-      m.hwnd = s.focus ? s.focus : s.active;
-      if (!m.hwnd) return false;
-      bool alt = s.keys[vk::alt] && e.vk != vk::alt;
-      m.message = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
-      m.wparam = e.vk;
-      m.lparam = down ? 1 : static_cast<LParam>(static_cast<std::int32_t>(0xC0000001u));
-      if (down) m.chars = e.chars;
-      return true;
-    }
-    case K::text: {
-      m.hwnd = s.focus ? s.focus : s.active;
-      if (!m.hwnd || e.chars.empty()) return false;
-      if (e.chars.size() == 1) {
-        m.message = WM_CHAR;
-        m.wparam = static_cast<WParam>(e.chars[0]);
-        m.lparam = 1;
-      } else {
-        m.message = WM_IME_COMPOSITION;
-        m.lparam = GCS_RESULTSTR;
-        m.chars = e.chars;
-      }
-      return true;
-    }
+    case K::key_up:
+      return route_key(s, e, m, commit);
+    case K::text:
+      return route_text(s, e, m);
     case K::pointer_down:
     case K::pointer_up:
-    case K::pointer_move: {
-      int b = std::clamp(e.button, 0, 2);
-      bool produced = false;
-      if (!s.capture && route_shell_pointer(s, e, m, commit, produced)) return produced;
-      Hwnd target = s.capture ? s.capture : window_at(s, e.point);
-      if (e.kind == K::pointer_up && s.swallow_release[b]) {
-        if (commit) {
-          s.swallow_release[b] = false;
-          s.buttons_down[b] = false;
-        }
-        return false;
-      }
-      if (commit && e.kind != K::pointer_move) s.buttons_down[b] = e.kind == K::pointer_down;
-      if (!target || !effectively_enabled(s, target)) return false;
-      WindowRec* r = s.rec(target);
-      m.hwnd = target;
-      m.lparam = point_to_lparam(screen_to_client(target, e.point));
-      m.wparam = pointer_flags(s);
-      if (e.kind == K::pointer_move) {
-        m.message = WM_MOUSEMOVE;
-        return true;
-      }
-      bool down = e.kind == K::pointer_down;
-      // The right button stands for tap-and-hold: it arrives as a primary press marked with
-      // MK_RBUTTON, which recognize_tap_and_hold answers at once.
-      if (b == 2) {
-        m.message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-        m.wparam |= MK_RBUTTON;
-        return true;
-      }
-      MessageId up_msg = b == 0 ? WM_LBUTTONUP : WM_MBUTTONUP;
-      MessageId down_msg = b == 0 ? WM_LBUTTONDOWN : WM_MBUTTONDOWN;
-      MessageId dbl_msg = b == 0 ? WM_LBUTTONDBLCLK : WM_MBUTTONDBLCLK;
-      if (!down) {
-        m.message = up_msg;
-        return true;
-      }
-      const auto& last = s.last_click;
-      bool dbl = (r->class_style & CS_DBLCLKS) && last.hwnd == target && last.button == b &&
-                 e.time_ms - last.time <= static_cast<std::uint64_t>(s.config.double_click_ms) &&
-                 std::abs(e.point.x - last.point.x) <= s.config.double_click_distance &&
-                 std::abs(e.point.y - last.point.y) <= s.config.double_click_distance;
-      m.message = dbl ? dbl_msg : down_msg;
-      if (commit) {
-        // A double-click ends the pair: the next press starts a new one.
-        if (dbl) s.last_click = State::LastClick{};
-        else s.last_click = State::LastClick{target, b, e.time_ms, e.point};
-      }
-      return true;
-    }
+    case K::pointer_move:
+      return route_pointer(s, e, m, commit);
   }
   return false;
 }
@@ -192,13 +202,11 @@ std::optional<std::uint64_t> next_deadline(State& s) {
   return d;
 }
 
-Taken next_message(State& s, Message& out, const Filter& f) {
-  run_tasks(s);
-  pump_backend(s);
-  housekeeping(s);
+namespace {
 
-  // Posted messages, in order. A message for a window that is gone is dropped; the end of
-  // another running loop is left for that loop.
+// Posted messages, in order. A message for a window that is gone is dropped; the end of another
+// running loop is left for that loop.
+bool take_posted(State& s, Message& out, const Filter& f) {
   for (;;) {
     std::unique_lock lock(s.cross->mutex);
     auto& q = s.cross->posted;
@@ -209,25 +217,29 @@ Taken next_message(State& s, Message& out, const Filter& f) {
       if (it->hwnd && !s.rec(it->hwnd)) break;
       if (matches(f, it->hwnd, it->message)) break;
     }
-    if (it == q.end()) break;
+    if (it == q.end()) return false;
     if (it->hwnd && !s.rec(it->hwnd)) {
       q.erase(it);
       continue;
     }
     out = *it;
     if (f.remove) q.erase(it);
-    return Taken::message;
+    return true;
   }
+}
 
-  if (s.quit_pending && !f.hwnd && matches(f, Hwnd{}, WM_QUIT)) {
-    out = Message{};
-    out.message = WM_QUIT;
-    out.wparam = static_cast<WParam>(s.quit_code);
-    if (f.remove) s.quit_pending = false;
-    return Taken::quit;
-  }
+bool take_quit(State& s, Message& out, const Filter& f) {
+  if (!s.quit_pending || f.hwnd || !matches(f, Hwnd{}, WM_QUIT)) return false;
+  out = Message{};
+  out.message = WM_QUIT;
+  out.wparam = static_cast<WParam>(s.quit_code);
+  if (f.remove) s.quit_pending = false;
+  return true;
+}
 
-  // Input, in order; only the record at the front is looked at.
+// Input, in order; only the record at the front is looked at. A record that makes no message is
+// dropped when the filter removes; an overlay takes every record itself.
+std::optional<Taken> take_input(State& s, Message& out, const Filter& f) {
   while (!f.skip_input && !s.input.empty()) {
     if (f.overlay) {
       if (!f.remove) break;
@@ -254,36 +266,55 @@ Taken next_message(State& s, Message& out, const Filter& f) {
     out = std::move(m);
     return Taken::message;
   }
+  return std::nullopt;
+}
 
-  if (matches(f, f.hwnd, WM_PAINT)) {
-    for (std::size_t slot = 1; slot < s.windows.size(); ++slot) {
-      WindowRec& r = s.windows[slot];
-      Hwnd h = s.handle_of(slot);
-      if (!r.alive || r.invalid.empty() || (f.hwnd && f.hwnd != h) || !is_visible(h)) continue;
-      out = Message{};
-      out.hwnd = h;
-      out.message = WM_PAINT;
-      out.time = static_cast<std::uint32_t>(now_ms());
-      return Taken::message;
-    }
+// A paint for the first visible window with an invalid part.
+bool take_paint(State& s, Message& out, const Filter& f) {
+  if (!matches(f, f.hwnd, WM_PAINT)) return false;
+  for (std::size_t slot = 1; slot < s.windows.size(); ++slot) {
+    WindowRec& r = s.windows[slot];
+    Hwnd h = s.handle_of(slot);
+    if (!r.alive || r.invalid.empty() || (f.hwnd && f.hwnd != h) || !is_visible(h)) continue;
+    out = Message{};
+    out.hwnd = h;
+    out.message = WM_PAINT;
+    out.time = static_cast<std::uint32_t>(now_ms());
+    return true;
   }
+  return false;
+}
 
-  if (matches(f, f.hwnd, WM_TIMER)) {
-    std::uint64_t now = now_ms();
-    TimerRec* best = nullptr;
-    for (auto& t : s.timers)
-      if (t.next_due <= now && (!f.hwnd || t.hwnd == f.hwnd) && (!best || t.next_due < best->next_due)) best = &t;
-    if (best) {
-      out = Message{};
-      out.hwnd = best->hwnd;
-      out.message = WM_TIMER;
-      out.wparam = best->id;
-      out.time = static_cast<std::uint32_t>(now);
-      // Coalesced: however late the timer is, it fires once and its next turn is a period from now.
-      if (f.remove) best->next_due = now + best->period;
-      return Taken::message;
-    }
-  }
+// The timer most overdue, when one is due.
+bool take_timer(State& s, Message& out, const Filter& f) {
+  if (!matches(f, f.hwnd, WM_TIMER)) return false;
+  std::uint64_t now = now_ms();
+  TimerRec* best = nullptr;
+  for (auto& t : s.timers)
+    if (t.next_due <= now && (!f.hwnd || t.hwnd == f.hwnd) && (!best || t.next_due < best->next_due)) best = &t;
+  if (!best) return false;
+  out = Message{};
+  out.hwnd = best->hwnd;
+  out.message = WM_TIMER;
+  out.wparam = best->id;
+  out.time = static_cast<std::uint32_t>(now);
+  // Coalesced: however late the timer is, it fires once and its next turn is a period from now.
+  if (f.remove) best->next_due = now + best->period;
+  return true;
+}
+
+}  // namespace
+
+// Posted messages come first, then the quit, input, paints and timers, as on the device.
+Taken next_message(State& s, Message& out, const Filter& f) {
+  run_tasks(s);
+  pump_backend(s);
+  housekeeping(s);
+  if (take_posted(s, out, f)) return Taken::message;
+  if (take_quit(s, out, f)) return Taken::quit;
+  if (const auto taken = take_input(s, out, f)) return *taken;
+  if (take_paint(s, out, f)) return Taken::message;
+  if (take_timer(s, out, f)) return Taken::message;
   return Taken::none;
 }
 
@@ -489,8 +520,7 @@ void post_quit_message(int code) {
 }
 
 std::wstring get_composition_result(Hwnd h) {
-  State* s = state();
-  WindowRec* r = s ? s->rec(h) : nullptr;
+  WindowRec* r = find_window(h).rec;
   return r ? r->composition : std::wstring();
 }
 
@@ -543,8 +573,8 @@ void ModalLoop::done_now(int result) {
 // ---- Timers ----------------------------------------------------------------------------------
 
 std::uintptr_t set_timer(Hwnd h, std::uintptr_t id, unsigned period_ms) {
-  State* s = state();
-  if (!s || !s->rec(h)) return 0;
+  auto [s, r] = find_window(h);
+  if (!r) return 0;
   unsigned period = std::max(period_ms, minimum_timer_ms);
   std::uint64_t due = now_ms() + period;
   for (auto& t : s->timers)

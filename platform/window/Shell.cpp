@@ -515,24 +515,23 @@ bool set_input_panel(Hwnd hwnd, bool up) {
 // ---- Shell bars -----------------------------------------------------------------------------
 
 void show_done_button(Hwnd hwnd, bool show) {
-  State* s = state();
-  if (WindowRec* r = s ? s->rec(hwnd) : nullptr) {
+  auto [s, r] = find_window(hwnd);
+  if (r) {
     r->done_button = show;
     mark_screen_dirty(*s, top_bar_rect(*s));
   }
 }
 
 void set_fullscreen_flags(Hwnd hwnd, FullscreenFlags flags) {
-  State* s = state();
-  if (WindowRec* r = s ? s->rec(hwnd) : nullptr) {
+  auto [s, r] = find_window(hwnd);
+  if (r) {
     r->fullscreen = flags;
     mark_screen_dirty(*s, s->screen.bounds());
   }
 }
 
 BarHandle create_menu_bar(Hwnd owner, BarStyle style, std::vector<BarButton> buttons) {
-  State* s = state();
-  WindowRec* r = s ? s->rec(owner) : nullptr;
+  auto [s, r] = find_window(owner);
   if (!r || r->bar) return BarHandle{};
   if (s->observer && s->observer->fail_next_bar()) return BarHandle{};
   BarHandle h{new_slot(s->bars)};
@@ -553,8 +552,7 @@ bool destroy_menu_bar(BarHandle bar) {
 }
 
 BarHandle get_menu_bar(Hwnd owner) {
-  State* s = state();
-  WindowRec* r = s ? s->rec(owner) : nullptr;
+  WindowRec* r = find_window(owner).rec;
   return r ? r->bar : BarHandle{};
 }
 

@@ -236,6 +236,14 @@ void free_slot(Rec& r) {
 
 // The running state; nullptr without a Session.
 State* state();
+
+// The running state and the record of window h in it: the state null without a Session, the
+// record null also when h names no live window. The window functions start with it.
+struct FoundWindow {
+  State* state = nullptr;
+  WindowRec* rec = nullptr;
+};
+FoundWindow find_window(Hwnd h);
 std::uint64_t now_ms();
 
 // Shared steps of the window system's sources.

@@ -7,8 +7,8 @@
 namespace platform::window {
 
 int recognize_tap_and_hold(Hwnd hwnd, gfx::Point client_point) {
-  State* s = state();
-  if (!s || !s->rec(hwnd)) return 0;
+  auto [s, r] = find_window(hwnd);
+  if (!r) return 0;
   if (s->current.message == WM_LBUTTONDOWN && (s->current.wparam & MK_RBUTTON)) {
     s->swallow_release[2] = true;
     return GESTURE_CONTEXT_MENU;

@@ -75,6 +75,11 @@ void register_builtin_classes(State& s) {
 
 WindowRec* State::rec(Hwnd h) { return find_slot(windows, h.value); }
 
+FoundWindow find_window(Hwnd h) {
+  State* s = state();
+  return FoundWindow{s, s ? s->rec(h) : nullptr};
+}
+
 void init_windows(State& s) {
   s.windows.resize(1);
   register_builtin_classes(s);
@@ -211,9 +216,7 @@ Hwnd create_window(const CreateParams& p) {
 }
 
 bool destroy_window(Hwnd h) {
-  State* s = state();
-  if (!s) return false;
-  WindowRec* r = s->rec(h);
+  auto [s, r] = find_window(h);
   if (!r || r->destroying) return false;
   r->destroying = true;
   mark_window_dirty(*s, h);
@@ -251,19 +254,16 @@ bool destroy_window(Hwnd h) {
 }
 
 bool is_window(Hwnd h) {
-  State* s = state();
-  return s && s->rec(h);
+  return find_window(h).rec != nullptr;
 }
 
 Hwnd get_parent(Hwnd h) {
-  State* s = state();
-  WindowRec* r = s ? s->rec(h) : nullptr;
+  WindowRec* r = find_window(h).rec;
   return r ? r->parent : Hwnd{};
 }
 
 Hwnd set_parent(Hwnd h, Hwnd new_parent) {
-  State* s = state();
-  WindowRec* r = s ? s->rec(h) : nullptr;
+  auto [s, r] = find_window(h);
   if (!r || (new_parent && (!s->rec(new_parent) || is_inside(*s, new_parent, h)))) return Hwnd{};
   Hwnd old = r->parent;
   if (old == new_parent) return old;
@@ -290,20 +290,17 @@ Hwnd set_parent(Hwnd h, Hwnd new_parent) {
 }
 
 Hwnd get_owner(Hwnd h) {
-  State* s = state();
-  WindowRec* r = s ? s->rec(h) : nullptr;
+  WindowRec* r = find_window(h).rec;
   return r ? r->owner : Hwnd{};
 }
 
 std::wstring get_class_name(Hwnd h) {
-  State* s = state();
-  WindowRec* r = s ? s->rec(h) : nullptr;
+  WindowRec* r = find_window(h).rec;
   return r ? r->class_name : std::wstring();
 }
 
 std::uintptr_t get_window_id(Hwnd h) {
-  State* s = state();
-  WindowRec* r = s ? s->rec(h) : nullptr;
+  WindowRec* r = find_window(h).rec;
   return r ? r->id : 0;
 }
 
@@ -323,20 +320,17 @@ std::vector<Hwnd> top_level_windows() {
 }
 
 std::vector<Hwnd> child_windows(Hwnd h) {
-  State* s = state();
-  WindowRec* r = s ? s->rec(h) : nullptr;
+  WindowRec* r = find_window(h).rec;
   return r ? r->children : std::vector<Hwnd>{};
 }
 
 WindowProc get_window_proc(Hwnd h) {
-  State* s = state();
-  WindowRec* r = s ? s->rec(h) : nullptr;
+  WindowRec* r = find_window(h).rec;
   return r && r->proc ? *r->proc : WindowProc();
 }
 
 WindowProc set_window_proc(Hwnd h, WindowProc proc) {
-  State* s = state();
-  WindowRec* r = s ? s->rec(h) : nullptr;
+  WindowRec* r = find_window(h).rec;
   if (!r) return WindowProc();
   WindowProc old = r->proc ? *r->proc : WindowProc();
   r->proc = proc ? std::make_shared<const WindowProc>(std::move(proc)) : nullptr;
@@ -345,8 +339,8 @@ WindowProc set_window_proc(Hwnd h, WindowProc proc) {
 
 LResult def_window_proc(Hwnd h, MessageId msg, WParam w, LParam l) {
   (void)l;
-  State* s = state();
-  if (!s || !s->rec(h)) return 0;
+  auto [s, r] = find_window(h);
+  if (!r) return 0;
   switch (msg) {
     case WM_ACTIVATE:
       if (low_word(w) != WA_INACTIVE && !is_inside(*s, s->focus, h)) set_focus(h);
@@ -398,8 +392,7 @@ bool move_window(Hwnd h, int x, int y, int w, int hgt, bool repaint) {
 }
 
 bool set_window_pos(Hwnd h, Hwnd after, int x, int y, int w, int hgt, std::uint32_t flags) {
-  State* s = state();
-  WindowRec* r = s ? s->rec(h) : nullptr;
+  auto [s, r] = find_window(h);
   if (!r) return false;
   if (!(flags & SWP_NOZORDER)) {
     std::vector<Hwnd>* list = r->parent ? &s->rec(r->parent)->children : &s->top_levels;
@@ -424,42 +417,38 @@ bool set_window_pos(Hwnd h, Hwnd after, int x, int y, int w, int hgt, std::uint3
 }
 
 gfx::Rect get_window_rect(Hwnd h) {
-  State* s = state();
-  WindowRec* r = s ? s->rec(h) : nullptr;
+  auto [s, r] = find_window(h);
   if (!r) return {};
   gfx::Point o = screen_origin(*s, h);
   return gfx::Rect::from_size(o.x, o.y, r->rect.width(), r->rect.height());
 }
 
 gfx::Rect get_client_rect(Hwnd h) {
-  State* s = state();
-  WindowRec* r = s ? s->rec(h) : nullptr;
+  WindowRec* r = find_window(h).rec;
   return r ? gfx::Rect{0, 0, r->rect.width(), r->rect.height()} : gfx::Rect{};
 }
 
 gfx::Point client_to_screen(Hwnd h, gfx::Point p) {
-  State* s = state();
-  if (!s || !s->rec(h)) return p;
+  auto [s, r] = find_window(h);
+  if (!r) return p;
   gfx::Point o = screen_origin(*s, h);
   return gfx::Point{p.x + o.x, p.y + o.y};
 }
 
 gfx::Point screen_to_client(Hwnd h, gfx::Point p) {
-  State* s = state();
-  if (!s || !s->rec(h)) return p;
+  auto [s, r] = find_window(h);
+  if (!r) return p;
   gfx::Point o = screen_origin(*s, h);
   return gfx::Point{p.x - o.x, p.y - o.y};
 }
 
 std::uint32_t get_style(Hwnd h) {
-  State* s = state();
-  WindowRec* r = s ? s->rec(h) : nullptr;
+  WindowRec* r = find_window(h).rec;
   return r ? r->style : 0;
 }
 
 void set_style(Hwnd h, std::uint32_t style) {
-  State* s = state();
-  if (WindowRec* r = s ? s->rec(h) : nullptr) {
+  if (WindowRec* r = find_window(h).rec) {
     // Visibility, enabling and the child bit change only through their own calls.
     constexpr std::uint32_t kept = WS_VISIBLE | WS_DISABLED | WS_CHILD;
     r->style = (r->style & kept) | (style & ~kept);
@@ -467,14 +456,12 @@ void set_style(Hwnd h, std::uint32_t style) {
 }
 
 std::uint32_t get_ex_style(Hwnd h) {
-  State* s = state();
-  WindowRec* r = s ? s->rec(h) : nullptr;
+  WindowRec* r = find_window(h).rec;
   return r ? r->ex_style : 0;
 }
 
 bool show_window(Hwnd h, bool show) {
-  State* s = state();
-  WindowRec* r = s ? s->rec(h) : nullptr;
+  auto [s, r] = find_window(h);
   if (!r) return false;
   bool was = (r->style & WS_VISIBLE) != 0;
   if (was == show) return was;
@@ -498,16 +485,15 @@ bool show_window(Hwnd h, bool show) {
 }
 
 bool is_visible(Hwnd h) {
-  State* s = state();
-  if (!s || !s->rec(h)) return false;
-  for (WindowRec* r = s->rec(h); r; r = s->rec(r->parent))
+  auto [s, r] = find_window(h);
+  if (!r) return false;
+  for (; r; r = s->rec(r->parent))
     if (!(r->style & WS_VISIBLE)) return false;
   return true;
 }
 
 bool enable_window(Hwnd h, bool enable) {
-  State* s = state();
-  WindowRec* r = s ? s->rec(h) : nullptr;
+  auto [s, r] = find_window(h);
   if (!r) return false;
   bool was_disabled = (r->style & WS_DISABLED) != 0;
   if (was_disabled == !enable) return was_disabled;
@@ -523,22 +509,20 @@ bool enable_window(Hwnd h, bool enable) {
 }
 
 bool is_enabled(Hwnd h) {
-  State* s = state();
-  WindowRec* r = s ? s->rec(h) : nullptr;
+  WindowRec* r = find_window(h).rec;
   return r && !(r->style & WS_DISABLED);
 }
 
 void set_window_text(Hwnd h, const std::wstring& text) {
-  State* s = state();
-  if (WindowRec* r = s ? s->rec(h) : nullptr) {
+  auto [s, r] = find_window(h);
+  if (r) {
     r->text = text;
     if (root_of(*s, h) == s->active) mark_screen_dirty(*s, gfx::Rect{0, 0, s->screen.width(), top_bar_height(*s)});
   }
 }
 
 std::wstring get_window_text(Hwnd h) {
-  State* s = state();
-  WindowRec* r = s ? s->rec(h) : nullptr;
+  WindowRec* r = find_window(h).rec;
   return r ? r->text : std::wstring();
 }
 
@@ -593,8 +577,8 @@ Hwnd get_focus() {
 }
 
 Hwnd set_capture(Hwnd h) {
-  State* s = state();
-  if (!s || !s->rec(h)) return Hwnd{};
+  auto [s, r] = find_window(h);
+  if (!r) return Hwnd{};
   Hwnd old = s->capture;
   if (old == h) return old;
   s->capture = h;
@@ -624,8 +608,7 @@ bool is_key_down(unsigned key) {
 // ---- Painting ------------------------------------------------------------------------------
 
 void invalidate_rect(Hwnd h, const std::optional<gfx::Rect>& rect, bool erase) {
-  State* s = state();
-  WindowRec* r = s ? s->rec(h) : nullptr;
+  WindowRec* r = find_window(h).rec;
   if (!r) return;
   gfx::Rect client{0, 0, r->rect.width(), r->rect.height()};
   gfx::Rect add = rect ? rect->intersected(client) : client;
@@ -635,22 +618,19 @@ void invalidate_rect(Hwnd h, const std::optional<gfx::Rect>& rect, bool erase) {
 }
 
 void validate_rect(Hwnd h, const std::optional<gfx::Rect>& rect) {
-  State* s = state();
-  WindowRec* r = s ? s->rec(h) : nullptr;
+  WindowRec* r = find_window(h).rec;
   if (!r) return;
   if (rect) r->invalid.subtract_covered(*rect);
   else r->invalid.clear();
 }
 
 gfx::Rect get_update_rect(Hwnd h) {
-  State* s = state();
-  WindowRec* r = s ? s->rec(h) : nullptr;
+  WindowRec* r = find_window(h).rec;
   return r ? r->invalid.bounds() : gfx::Rect{};
 }
 
 PaintContext begin_paint(Hwnd h) {
-  State* s = state();
-  WindowRec* r = s ? s->rec(h) : nullptr;
+  auto [s, r] = find_window(h);
   PaintContext ctx;
   if (!r) return ctx;
   ctx.paint = r->invalid.bounds();
@@ -669,8 +649,7 @@ PaintContext begin_paint(Hwnd h) {
 }
 
 void end_paint(Hwnd h, const PaintContext& ctx) {
-  State* s = state();
-  WindowRec* r = s ? s->rec(h) : nullptr;
+  auto [s, r] = find_window(h);
   if (!r) return;
   r->surface.reset_clip();
   gfx::Point o = screen_origin(*s, h);
@@ -678,14 +657,12 @@ void end_paint(Hwnd h, const PaintContext& ctx) {
 }
 
 void update_window(Hwnd h) {
-  State* s = state();
-  WindowRec* r = s ? s->rec(h) : nullptr;
+  WindowRec* r = find_window(h).rec;
   if (r && !r->invalid.empty() && is_visible(h)) send_message(h, WM_PAINT, 0, 0);
 }
 
 const gfx::Surface* window_surface(Hwnd h) {
-  State* s = state();
-  WindowRec* r = s ? s->rec(h) : nullptr;
+  WindowRec* r = find_window(h).rec;
   return r ? &r->surface : nullptr;
 }
 

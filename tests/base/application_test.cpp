@@ -13,6 +13,8 @@
 #include "platform/window/Headless.h"
 #include "platform/window/Session.h"
 #include "platform/window/Window.h"
+#include "platform/text/Text.h"
+#include "tests/base/LogCapture.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
@@ -128,16 +130,25 @@ TEST_F(ApplicationTest, TheOnlyCopyRunsOnAndServesAfterItsStartUp) {
   EXPECT_TRUE(std::filesystem::exists(runtime / "SkinnerClass_Montaro.sock"));
 }
 
-TEST(Application, WithoutAStartUpLockThereIsNoCheck) {
+using ApplicationLog = montaro::testing::LogCapture;
+
+TEST_F(ApplicationLog, WithoutAStartUpLockThereIsNoCheckAndItSaysSo) {
+  set_switch(montaro::testing::log_on);
   TempDir tmp;
   ScopedEnv runtime("XDG_RUNTIME_DIR", "");
   ScopedEnv tmpdir("TMPDIR", tmp.str());
-  std::filesystem::create_directory(tmp / ("montaro-" + std::to_string(::geteuid())));
-  std::filesystem::permissions(tmp / ("montaro-" + std::to_string(::geteuid())), std::filesystem::perms::all);
+  const auto planted = tmp / ("montaro-" + std::to_string(::geteuid()));
+  std::filesystem::create_directory(planted);
+  std::filesystem::permissions(planted, std::filesystem::perms::all);  // as someone else could leave it
   os::Application app(L"Montaro");
+  ::testing::internal::CaptureStderr();
   EXPECT_FALSE(app.forward_to_running_instance(L"x"));
+  const std::string err = ::testing::internal::GetCapturedStderr();
   app.end_startup();
   EXPECT_EQ(os::Application::instance(), &app);
+  const std::string said = "single instance is off: the runtime folder " + planted.string() + " is open to other users\n";
+  EXPECT_EQ(err, said);
+  EXPECT_NE(log_text().find(platform::text::from_utf8(said)), std::wstring::npos) << platform::text::to_utf8(log_text());
 }
 
 TEST(Application, ActiveObjectsRunThroughTheUIThreadsQueue) {

@@ -44,6 +44,8 @@ TEST_F(ProgramFolder, FourOpenModes) {
       {os::File::mode_create, false, true, "xy"},
       {os::File::mode_append, true, true, "abcxy"},
       {os::File::mode_append, false, true, "xy"},
+      {os::File::mode_read_no_link, true, true, "abc"},
+      {os::File::mode_read_no_link, false, false, ""},
       {3, true, true, "xyc"},
       {3, false, true, "xy"},
       {-1, true, true, "xyc"},  // any other value reads and writes

@@ -141,6 +141,7 @@ TEST_F(LogTest, AReportedRegistryProblemCannotDeadlockLoggingThreads) {
   // is reported into the log from inside the switch's registry read, by whichever thread meets it.
   // Were the switch read under the log lock, the registry's report would meet the log lock the
   // other way round on another thread.
+  platform::FakeClock clock;  // moved past the time a broken file keeps its values, so it is reported
   std::atomic<bool> stop{false};
   std::vector<std::thread> writers;
   for (int t = 0; t < 4; ++t) {
@@ -153,6 +154,8 @@ TEST_F(LogTest, AReportedRegistryProblemCannotDeadlockLoggingThreads) {
     set_switch(log_on);
     get_log();
     set_switch(round % 2 ? "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Kelvora]\n\"Log\"=dword:1" : "broken\n");
+    get_log();
+    clock.advance(5000);
     get_log();
   }
   set_switch(log_on);
@@ -170,14 +173,32 @@ TEST_F(LogTest, AReportedRegistryProblemCannotDeadlockLoggingThreads) {
 }
 
 TEST_F(LogTest, ABrokenRegistryFileIsReportedInTheLogItClosed) {
+  platform::FakeClock clock;
   set_switch(log_on);
   get_log() << L"before\n";
   set_switch("REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Kelvora]\n\"Log\"=dword:00000001\nLog=1\n");
+  get_log() << L"kept\n";  // perhaps an editor at work: the switch keeps its last value a while
+  clock.advance(3000);
   get_log() << L"after\n";  // reads as off: not written
   const std::wstring text = platform::text::from_utf16le(read_file(log_file()).substr(2));
-  EXPECT_EQ(text.rfind(L"before\nregistry file ", 0), 0u) << platform::text::to_utf8(text);
+  EXPECT_EQ(text.rfind(L"before\nkept\nregistry file ", 0), 0u) << platform::text::to_utf8(text);
   EXPECT_NE(text.find(L": line 4: "), std::wstring::npos);
   EXPECT_EQ(text.find(L"after"), std::wstring::npos);
+}
+
+TEST_F(LogTest, ARegistryFileUnreadableForAMomentKeepsTheLogGoing) {
+  // An editor that writes the file in place leaves it half written for a moment; the switch reading
+  // "off" then would close the log, and the next "on" start it anew, wiping what it held.
+  platform::FakeClock clock;
+  set_switch(log_on);
+  get_log() << L"first\n";
+  set_switch("REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Kelvora]\n\"Log\"=dwo");
+  get_log() << L"second\n";
+  clock.advance(2900);
+  get_log() << L"third\n";
+  set_switch(log_on);
+  get_log() << L"fourth\n";
+  EXPECT_EQ(log_text(), L"first\nsecond\nthird\nfourth\n");
 }
 
 using GluckDeathTest = LogTest;

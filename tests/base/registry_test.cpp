@@ -41,6 +41,7 @@ const std::wstring kelvora = L"HKEY_CURRENT_USER\\Software\\Kelvora";
 }  // namespace
 
 TEST_F(RegistryByPath, ReadingUnderAMissingKeyLeavesTheDefaultAndTheKey) {
+  ASSERT_TRUE(os::registry_write_dword(L"HKEY_CURRENT_USER\\ControlPanel", L"x", 1));  // the file exists
   std::uint32_t log = 7;
   EXPECT_FALSE(os::registry_read_dword(kelvora, L"Log", log));
   EXPECT_EQ(log, 7u);
@@ -50,6 +51,19 @@ TEST_F(RegistryByPath, ReadingUnderAMissingKeyLeavesTheDefaultAndTheKey) {
   ASSERT_TRUE(os::registry_write_dword(kelvora, L"Log", 1));
   EXPECT_TRUE(os::registry_read_dword(kelvora, L"Log", log));
   EXPECT_EQ(log, 1u);
+}
+
+TEST_F(RegistryByPath, ReadingWithoutARegistryFileCreatesNone) {
+  std::uint32_t log = 7;
+  std::wstring port = L"COM1:";
+  std::vector<std::uint8_t> owner{1};
+  EXPECT_FALSE(os::registry_read_dword(kelvora, L"Log", log));
+  EXPECT_FALSE(os::registry_read_string(kelvora + L"\\GPS", L"port", port));
+  EXPECT_FALSE(os::registry_read_binary(L"HKEY_CURRENT_USER\\ControlPanel\\Owner", L"Owner", owner));
+  EXPECT_EQ(log, 7u);
+  EXPECT_EQ(port, L"COM1:");
+  EXPECT_EQ(owner, std::vector<std::uint8_t>{1});
+  EXPECT_FALSE(std::filesystem::exists(dir / "montaro")) << "neither the file, its lock nor its folder";
 }
 
 TEST_F(RegistryByPath, ListingCreatesNothing) {

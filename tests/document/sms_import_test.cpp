@@ -179,6 +179,35 @@ TEST_F(SmsImportTest, HostileMessagesAreLeftAloneAndHarmNothing) {
   EXPECT_NE(log.find(L"not an accepted sender"), std::wstring::npos);
 }
 
+TEST_F(SmsImportTest, ALabelFromASenderNotOnTheListIsLeftAlone) {
+  Label label;
+  label.name = L"Meeting point";
+  label.icon = L"default";
+  label.point.latitude = 52.5;
+  label.point.longitude = 13.4;
+  send_and_deliver(make_label_message(label), stranger);
+  EXPECT_EQ(document::import_sms_message(store, labels, policy), document::SmsImportResult::nothing);
+  EXPECT_EQ(store.count(), 1) << "left in the inbox";
+  EXPECT_EQ(labels.size(), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "labels" / "labels.lbl"));
+  EXPECT_NE(log_text().find(L"not an accepted sender"), std::wstring::npos);
+  // The same message from a listed sender is taken.
+  send_and_deliver(make_label_message(label), friend_number);
+  EXPECT_EQ(document::import_sms_message(store, labels, policy), document::SmsImportResult::label_imported);
+  ASSERT_EQ(labels.size(), 1);
+  EXPECT_EQ(labels[0].name, L"Meeting point");
+  EXPECT_EQ(inbox_texts(), std::vector<std::wstring>{make_label_message(label)}) << "the stranger's stays";
+}
+
+TEST_F(SmsImportTest, LabelsWithAPathForAnIconOrAnInvisibleNameAreLeftAlone) {
+  deliver(L"<GPSLabel Lon=\"1\" Lat=\"2\" Name=\"x\" Icon=\"../../../../etc/passwd\"/>", friend_number);
+  deliver(L"<GPSLabel Lon=\"1\" Lat=\"2\" Name=\"x\" Icon=\"/etc/shadow\"/>", friend_number);
+  deliver(L"<GPSLabel Lon=\"1\" Lat=\"2\" Name=\"&#x200B;&#xFEFF;&#x7F;\"/>", friend_number);
+  EXPECT_EQ(document::import_sms_message(store, labels, policy), document::SmsImportResult::nothing);
+  EXPECT_EQ(store.count(), 3);
+  EXPECT_EQ(labels.size(), 0);
+}
+
 TEST_F(SmsImportTest, AcceptAllTakesEverySender) {
   deliver(make_position_message(1, 2), stranger);
   EXPECT_EQ(document::import_sms_message(store, labels, document::SmsSenderPolicy({}, true)), document::SmsImportResult::label_added);

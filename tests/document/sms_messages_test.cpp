@@ -5,6 +5,7 @@
 #include <string>
 
 #include "document/SmsMessages.h"
+#include "platform/text/Text.h"
 
 namespace {
 
@@ -141,6 +142,48 @@ TEST(SmsMessages, ControlCharactersAreDroppedFromNames) {
   ASSERT_TRUE(parse_label_message(label, L"<GPSLabel Lon=\"1\" Lat=\"2\" Name=\"Ho&#10;me&#x202E;X\" Icon=\"a&#9;b\"/>"));
   EXPECT_EQ(label.name, L"HomeX");
   EXPECT_EQ(label.icon, L"ab");
+}
+
+TEST(SmsMessages, InvisibleFormatCharactersAreDroppedFromNames) {
+  // Zero-width space, right-to-left mark, byte-order mark, soft hyphen, word joiner, a tag
+  // character: a look-alike "Home" in each.
+  for (const wchar_t* invisible : {L"\u200B", L"\u200F", L"\uFEFF", L"\u00AD", L"\u2060", L"\U000E0041", L"\u2067"}) {
+    Label label = fresh();
+    const std::wstring name = std::wstring(L"Ho") + invisible + L"me";
+    ASSERT_TRUE(parse_label_message(label, L"<GPSLabel Lon=\"1\" Lat=\"2\" Name=\"" + name + L"\" Icon=\"fl" + invisible + L"ag\"/>"))
+        << platform::text::to_utf8(name);
+    EXPECT_EQ(label.name, L"Home");
+    EXPECT_EQ(label.icon, L"flag");
+    EXPECT_EQ(document::strip_control_characters(name), L"Home");
+  }
+  EXPECT_EQ(document::strip_control_characters(L"\u00C4rger \u65E5\u672C \U0001F600"), L"\u00C4rger \u65E5\u672C \U0001F600")
+      << "visible characters stay";
+}
+
+TEST(SmsMessages, NamesThatCleanToNothingAndIconsThatAreNoPlainNameAreRefused) {
+  const std::wstring refused[] = {
+      L"<GPSLabel Lon=\"1\" Lat=\"2\" Name=\"&#x200B;&#x200F;&#xFEFF;&#10;\"/>",
+      L"<GPSLabel Lon=\"1\" Lat=\"2\" Name=\"\"/>",
+      L"<GPSLabel Lon=\"1\" Lat=\"2\" Name=\"a\" Icon=\"../../../../etc/passwd\"/>",
+      L"<GPSLabel Lon=\"1\" Lat=\"2\" Name=\"a\" Icon=\"/etc/shadow\"/>",
+      L"<GPSLabel Lon=\"1\" Lat=\"2\" Name=\"a\" Icon=\"..\\..\\win.ini\"/>",
+      L"<GPSLabel Lon=\"1\" Lat=\"2\" Name=\"a\" Icon=\"..\"/>",
+      L"<GPSLabel Lon=\"1\" Lat=\"2\" Name=\"a\" Icon=\".\"/>",
+      L"<GPSLabel Lon=\"1\" Lat=\"2\" Name=\"a\" Icon=\".&#x200B;.\"/>",  // ".." once cleaned
+      L"<GPSLabel Lon=\"1\" Lat=\"2\" Name=\"a\" Icon=\".hidden\"/>",
+      L"<GPSLabel Lon=\"1\" Lat=\"2\" Name=\"a\" Icon=\"&#x202E;\"/>",
+  };
+  for (const std::wstring& text : refused) {
+    Label label = fresh();
+    EXPECT_FALSE(parse_label_message(label, text)) << platform::text::to_utf8(text);
+    EXPECT_EQ(label.name, L"");
+    EXPECT_EQ(label.icon, L"default");
+    EXPECT_EQ(label.point.longitude, 0);
+  }
+  Label label = fresh();
+  EXPECT_TRUE(parse_label_message(label, L"<GPSLabel Lon=\"1\" Lat=\"2\" Name=\"a/b\" Icon=\"flag-red_2.v1\"/>"));
+  EXPECT_EQ(label.name, L"a/b") << "a name is shown, never looked up as a file";
+  EXPECT_EQ(label.icon, L"flag-red_2.v1");
 }
 
 TEST(SmsMessages, LogTextsAreEscapedAndCut) {

@@ -277,9 +277,13 @@ TEST(StatisticFile, MoveTakesTrackAndFileAlong) {
   EXPECT_FALSE(fs::exists(f.dir() / "trip.stat"));
   for (const std::string& name : level_names("trip")) EXPECT_FALSE(fs::exists(f.dir() / name)) << name;
   for (const std::string& name : level_names("renamed")) EXPECT_TRUE(fs::exists(f.dir() / "sub/folder" / name)) << name;
+  EXPECT_EQ(f.trip().track().level_count(0), 30);
+  // The moved trip holds its track's lock: a second trip on the same files reads the values but
+  // does not open the track, which a reader sees whole.
   Statistic moved(target, f.settings());
   EXPECT_EQ(moved.get(L"ValueTotalTime").number(), 30);
-  EXPECT_EQ(moved.track().level_count(0), 30);
+  EXPECT_TRUE(moved.track().is_busy());
+  EXPECT_EQ(gps::Track(Statistic::track_path(target), gps::Track::Access::read).level_count(0), 30);
 }
 
 TEST(StatisticFile, MoveOntoAnotherTripsFilesIsRefused) {
@@ -315,7 +319,7 @@ TEST(StatisticFile, MoveAcrossFileSystems) {
   EXPECT_TRUE(fs::exists(folder / "away.00"));
   EXPECT_FALSE(fs::exists(f.dir() / "trip.stat"));
   EXPECT_EQ(f.trip().track().level_count(0), 20);
-  f.trip().delete_files();
+  EXPECT_TRUE(f.trip().delete_files());
   std::error_code ec;
   fs::remove_all(folder, ec);
 }
@@ -331,3 +335,53 @@ TEST(StatisticFile, DeleteFilesRemovesFileAndTrack) {
 }
 
 }  // namespace
+
+TEST(StatisticFile, PointsTheTrackRefusesAreNotCounted) {
+  // A track that cannot take points: a level that is not a file, or one that another writer holds.
+  for (const char* why : {"folder", "busy"}) {
+    montaro::testing::TempDir dir;
+    const std::wstring file = platform::text::from_utf8((dir / "trip.stat").string());
+    std::unique_ptr<gps::Track> other;
+    if (std::string(why) == "folder") {
+      fs::create_directory(dir / "trip.05");
+    } else {
+      other = std::make_unique<gps::Track>(Statistic::track_path(file));
+    }
+    document::FixedTripSettings settings(1.0, 0.0, 70.0);
+    Statistic trip(file, settings);
+    trip.resume();
+    GPSPoint p;
+    p.latitude = 46.5;
+    p.longitude = 9.8;
+    p.height = 1000;
+    p.speed = 3;
+    for (int i = 0; i < 20; ++i) {
+      p.latitude += 0.0001;
+      p.date = trip_testing::second(i);
+      trip.process_point(POSITION, p, p.date);
+    }
+    EXPECT_EQ(trip.get(L"ValueTotalDistance").number(), 0) << why;
+    EXPECT_EQ(trip.get(L"ValueTopSpeed").number(), 0) << why;
+    EXPECT_EQ(trip.record_count(), 0) << why;
+    if (other) {
+      EXPECT_EQ(other->level_count(0), 0) << why;
+    }
+  }
+}
+
+TEST(StatisticFile, DeletingATrackAnotherWriterHoldsFailsAndLeavesItsFiles) {
+  montaro::testing::TempDir dir;
+  const std::wstring file = platform::text::from_utf8((dir / "trip.stat").string());
+  gps::Track writer(Statistic::track_path(file));
+  GPSPoint p;
+  p.latitude = 46.5;
+  p.longitude = 9.8;
+  p.date = trip_testing::second(1);
+  ASSERT_TRUE(writer.append_fix(POSITION, p));
+  ASSERT_TRUE(writer.flush());
+  document::FixedTripSettings settings(1.0, 0.0, 70.0);
+  Statistic trip(file, settings);
+  EXPECT_FALSE(trip.delete_files());
+  for (const std::string& name : level_names("trip")) EXPECT_TRUE(fs::exists(dir / name)) << name;
+  EXPECT_EQ(writer.level_count(0), 1);
+}

@@ -130,7 +130,7 @@ TEST_F(TripFindersTest, ALinkOutOfItsTripsFolderIsNotLoaded) {
   document::find_trips(trips, settings);
   // The link inside the folder is the trip it leads to, loaded once under its own name.
   EXPECT_EQ(names(), (std::vector<std::wstring>{wide(card_a / "My Montaro" / "real.stat")}));
-  for (auto& trip : trips) trip->save();
+  for (auto& trip : trips) EXPECT_TRUE(trip->save());
   trips.clear();
   std::ifstream in(secret, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "private");
@@ -166,7 +166,7 @@ TEST_F(TripFindersTest, ShutDownWritesOnlyChangedOrVanishedTrips) {
   resumed->resume();
   fs::remove(folder / "gone.stat");
 
-  document::save_changed_trips(trips);
+  EXPECT_TRUE(document::save_changed_trips(trips));
   const auto marked = [&](const char* name) {
     std::ifstream in(folder / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {}).find("mark") != std::string::npos;

@@ -535,7 +535,7 @@ TEST(Track, DeletedFilesLeaveATrackWithoutLevels) {
   const std::wstring base = track_base(dir.path(), "t");
   Track track(base);
   append_all(track, random_walk(2, 50, 0.5, 5));
-  track.delete_files();
+  ASSERT_TRUE(track.delete_files());
   for (int i = 0; i < Track::levels; ++i) EXPECT_FALSE(fs::exists(level_file(base, i))) << i;
   EXPECT_EQ(track.level_count(0), 0);
   EXPECT_FALSE(track.append_fix(POSITION, make_point(1, 1)));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "gps/TrackInternal.h"
 #include "platform/text/Text.h"
 #include "tests/gps/track_test_support.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -41,9 +43,10 @@ struct Result {
   std::string out, err;
 };
 
-// Runs the tool with its output in files of `dir`; `input` is a file for standard input.
-Result run_tool(const fs::path& dir, const std::vector<std::string>& args, const std::string& input = "/dev/null",
-                std::optional<rlim_t> file_size_limit = std::nullopt) {
+// Runs argv[0] (a path, or a program looked up in PATH) with its output in files of `dir`; `input`
+// is a file for standard input. Status 127 when it cannot be started.
+Result run_program(const fs::path& dir, const std::vector<std::string>& args, const std::string& input = "/dev/null",
+                   std::optional<rlim_t> file_size_limit = std::nullopt) {
   const fs::path out = dir / "tool.out", err = dir / "tool.err";
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -60,11 +63,11 @@ Result run_tool(const fs::path& dir, const std::vector<std::string>& args, const
       limit.rlim_cur = *file_size_limit;
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    std::vector<char*> argv{const_cast<char*>(TRACK_TOOL)};
+    std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    ::execv(TRACK_TOOL, argv.data());
-    ::_exit(121);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
   }
   Result r;
   int status = 0;
@@ -72,6 +75,13 @@ Result run_tool(const fs::path& dir, const std::vector<std::string>& args, const
   r.out = file_bytes(out);
   r.err = file_bytes(err);
   return r;
+}
+
+// The same for the track tool.
+Result run_tool(const fs::path& dir, std::vector<std::string> args, const std::string& input = "/dev/null",
+                std::optional<rlim_t> file_size_limit = std::nullopt) {
+  args.insert(args.begin(), TRACK_TOOL);
+  return run_program(dir, args, input, file_size_limit);
 }
 
 fs::path write_file(const fs::path& dir, const std::string& name, const std::string& content) {
@@ -163,7 +173,7 @@ TEST(TrackTool, CheckNamesTheProblemAndRepairMendsIt) {
 
   const Result checked = run_tool(dir, {"check", base});
   EXPECT_EQ(checked.status, 1);
-  EXPECT_EQ(checked.out, base + " is not consistent: level 07 is empty\n");
+  EXPECT_EQ(checked.out, base + " is not consistent: level 07 is empty; run \"track-tool repair " + base + "\"\n");
   // Appending onto it is refused until it is repaired.
   const Result refused = run_tool(dir, {"append", base, input.string()});
   EXPECT_EQ(refused.status, 1);
@@ -310,6 +320,276 @@ TEST(TrackTool, AFullDiskIsReportedAndTheTrackStaysConsistent) {
   const std::vector<std::string> got = levels_of(platform::text::from_utf8(base));
   EXPECT_EQ(got[0].size(), limit / Track::point_record_size * Track::point_record_size);
   EXPECT_TRUE(same_files(got, prefix_state(complete, got[0].size() / Track::point_record_size)));
+}
+
+// A track of `n` points made by the tool itself.
+std::string make_track(const fs::path& dir, const std::string& name, std::size_t n, std::uint32_t seed = 5) {
+  const fs::path input = write_file(dir, name + ".nmea", nmea_for(random_walk(seed, n, 0.8, 6)));
+  const std::string base = (dir / name).string();
+  const Result r = run_tool(dir, {"append", base, input.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  return base;
+}
+
+TEST(TrackTool, NeverOpensALevelThroughASymbolicLink) {
+  for (const char* linked : {".00", ".07"}) {
+    for (const char* command : {"check", "dump", "repair", "append"}) {
+      TempDir temp;
+      const fs::path& dir = temp.path();
+      const std::string base = make_track(dir, "trip", 300);
+      // Not a whole number of records, so that a cut or a repair would change it.
+      const std::string precious(1000, 'p');
+      write_file(dir, "victim", precious);
+      fs::remove(base + linked);
+      fs::create_symlink(dir / "victim", base + linked);
+      const std::vector<std::string> before = levels_of(platform::text::from_utf8(base));
+      const fs::path input = write_file(dir, "more.nmea", nmea_for(random_walk(9, 50, 0.8, 6)));
+      std::vector<std::string> args{command, base};
+      if (std::string(command) == "append") args.push_back(input.string());
+
+      const std::string what = std::string(command) + " with a link at " + linked;
+      const Result r = run_tool(dir, args);
+      EXPECT_EQ(r.status, 1) << what << ": " << r.out << r.err;
+      EXPECT_NE(r.err.find(base + linked + " is a symbolic link"), std::string::npos) << what << ": " << r.err;
+      EXPECT_EQ(file_bytes(dir / "victim"), precious) << what;
+      EXPECT_TRUE(fs::is_symlink(base + linked)) << what;
+      EXPECT_TRUE(same_files(levels_of(platform::text::from_utf8(base)), before)) << what;
+    }
+  }
+}
+
+TEST(TrackTool, ALevelThatIsNotAFileIsRefusedBeforeAnythingIsCut) {
+  for (const char* kind : {"folder", "fifo"}) {
+    for (const char* command : {"check", "repair", "append"}) {
+      TempDir temp;
+      const fs::path& dir = temp.path();
+      const std::string base = make_track(dir, "trip", 300);
+      // A torn record that opening for writing would cut.
+      std::ofstream(base + ".00", std::ios::binary | std::ios::app) << "torn!";
+      fs::remove(base + ".05");
+      if (std::string(kind) == "folder") fs::create_directory(base + ".05");
+      else ASSERT_EQ(::mkfifo((base + ".05").c_str(), 0600), 0);
+      std::vector<std::string> before;
+      for (int i = 0; i < Track::levels; ++i) before.push_back(i == 5 ? "" : file_bytes(level_file(platform::text::from_utf8(base), i)));
+      std::vector<std::string> args{command, base};
+      if (std::string(command) == "append") args.push_back(write_file(dir, "more.nmea", nmea_for(random_walk(9, 50, 0.8, 6))).string());
+
+      const std::string what = std::string(command) + " with a " + kind + " at level 05";
+      const Result r = run_tool(dir, args);
+      EXPECT_EQ(r.status, 1) << what << ": " << r.out << r.err;
+      EXPECT_NE(r.err.find(base + ".05 is not a regular file"), std::string::npos) << what << ": " << r.err;
+      for (int i = 0; i < Track::levels; ++i) {
+        if (i == 5) continue;
+        EXPECT_EQ(file_bytes(level_file(platform::text::from_utf8(base), i)), before[static_cast<std::size_t>(i)])
+            << what << ", level " << i;
+      }
+    }
+  }
+}
+
+TEST(TrackTool, ReadOnlyCommandsChangeNothingAndNameTheRemedy) {
+  TempDir temp;
+  const fs::path& dir = temp.path();
+  const std::string base = make_track(dir, "trip", 500);
+  const std::vector<std::string> good = levels_of(platform::text::from_utf8(base));
+  const struct {
+    const char* damage;
+    std::string level;
+    std::string tail;
+  } cases[] = {
+      {"a torn record", ".00", std::string(5, 'x')},
+      {"zero-filled records", ".00", std::string(3 * Track::point_record_size, '\0')},
+      {"a torn index record", ".03", std::string(7, 'y')},
+  };
+  for (const auto& c : cases) {
+    for (int i = 0; i < Track::levels; ++i) {
+      std::ofstream(level_file(platform::text::from_utf8(base), i), std::ios::binary | std::ios::trunc)
+          << good[static_cast<std::size_t>(i)];
+    }
+    std::ofstream(base + c.level, std::ios::binary | std::ios::app) << c.tail;
+    const std::vector<std::string> damaged = levels_of(platform::text::from_utf8(base));
+
+    const Result checked = run_tool(dir, {"check", base});
+    EXPECT_EQ(checked.status, 1) << c.damage << ": " << checked.out;
+    EXPECT_NE(checked.out.find("run \"track-tool repair " + base + "\""), std::string::npos) << c.damage << ": " << checked.out;
+    EXPECT_EQ(run_tool(dir, {"dump", base}).status, 0) << c.damage;
+    EXPECT_EQ(run_tool(dir, {"dump", base, "3"}).status, 0) << c.damage;
+    EXPECT_TRUE(same_files(levels_of(platform::text::from_utf8(base)), damaged)) << c.damage;
+
+    const Result repaired = run_tool(dir, {"repair", base});
+    EXPECT_EQ(repaired.status, 0) << c.damage << ": " << repaired.out << repaired.err;
+    EXPECT_EQ(run_tool(dir, {"check", base}).status, 0) << c.damage;
+    EXPECT_TRUE(same_files(levels_of(platform::text::from_utf8(base)), good)) << c.damage;
+  }
+}
+
+// Waits until process `pid` holds an flock (a line of /proc/locks that is not a waiting one).
+bool holds_flock(pid_t pid) {
+  const std::string wanted = " " + std::to_string(pid) + " ";
+  for (int tries = 0; tries < 4000; ++tries) {
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+      if (line.find("FLOCK") != std::string::npos && line.find("->") == std::string::npos &&
+          line.find(wanted) != std::string::npos)
+        return true;
+    }
+    ::usleep(5000);
+  }
+  return false;
+}
+
+TEST(TrackTool, ASecondWriterIsRefusedAndTouchesNothing) {
+  TempDir temp;
+  const fs::path& dir = temp.path();
+  const std::string base = make_track(dir, "trip", 300);
+  const std::string nmea = nmea_for(random_walk(11, 400, 0.8, 6, make_point(46.46, 9.82, 1900)));
+  const fs::path more = write_file(dir, "more.nmea", nmea);
+
+  // The first writer opens the track and waits for its input.
+  montaro::testing::ChildProcess first =
+      montaro::testing::ChildProcess::must_start({TRACK_TOOL, "append", base, "-"});
+  ASSERT_TRUE(holds_flock(first.pid()));
+  const std::vector<std::string> before = levels_of(platform::text::from_utf8(base));
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"append", base, more.string()}, std::vector<std::string>{"repair", base}}) {
+    const Result r = run_tool(dir, args);
+    EXPECT_EQ(r.status, 1) << args[0] << ": " << r.out << r.err;
+    EXPECT_NE(r.err.find(base + " is open for writing elsewhere"), std::string::npos) << args[0] << ": " << r.err;
+    EXPECT_TRUE(same_files(levels_of(platform::text::from_utf8(base)), before)) << args[0];
+  }
+  {
+    // The program's own opening of the trip is refused the same way.
+    gps::Track track(platform::text::from_utf8(base));
+    EXPECT_FALSE(track.is_open());
+    EXPECT_TRUE(track.is_busy());
+    EXPECT_FALSE(track.append_fix(POSITION, make_point(46.47, 9.83, 1900, 9000)));
+  }
+  EXPECT_TRUE(same_files(levels_of(platform::text::from_utf8(base)), before));
+  // Reading it meanwhile is fine.
+  EXPECT_EQ(run_tool(dir, {"dump", base}).status, 0);
+
+  ASSERT_TRUE(first.write(nmea));
+  first.close_stdin();
+  EXPECT_EQ(first.wait(), 0);
+  const Result checked = run_tool(dir, {"check", base});
+  EXPECT_EQ(checked.status, 0) << checked.out;
+  EXPECT_GT(levels_of(platform::text::from_utf8(base))[0].size(), before[0].size());
+}
+
+// Runs `script` with sh in a mount namespace of its own, where it may mount a small disk; false
+// (with the reason in `why`) when the system does not allow that.
+bool run_in_mount_namespace(const fs::path& dir, const std::string& script, std::string& why) {
+  write_file(dir, "script.sh", script);
+  const Result r = run_program(dir, {"unshare", "-m", "sh", (dir / "script.sh").string()});
+  if (r.status == 77 || r.status == 127 || !fs::exists(dir / "mounted")) {
+    why = "no mount namespace with a small disk here (status " + std::to_string(r.status) + "): " + r.err;
+    return false;
+  }
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  return true;
+}
+
+std::string status_of(const fs::path& dir, const std::string& step) { return file_bytes(dir / (step + ".status")); }
+
+TEST(TrackTool, ADiskThatFillsUpLeavesEveryLevelConsistentAndRepairWaitsForRoom) {
+  const montaro::testing::MemoryDir memory;
+  const fs::path& dir = memory.path();
+  const fs::path input = write_file(dir, "long.nmea", nmea_for(random_walk(7, 60000, 0.4, 3)));
+  const std::vector<std::string> complete = reference_levels(dir, input);
+  const std::string tool = TRACK_TOOL;
+  const std::string disk = (dir / "disk").string();
+  const std::string base = disk + "/full";
+  fs::create_directory(disk);
+  fs::create_directory(dir / "out");
+  // Every step's status and output are kept outside the small disk; its files are copied out at
+  // the end (the disk goes away with the namespace).
+  const auto step = [&](const std::string& name, const std::string& command) {
+    const std::string d = dir.string() + "/";
+    return command + " >" + d + name + ".out 2>" + d + name + ".err; echo $? >" + d + name + ".status\n";
+  };
+  std::string script = "mount -t tmpfs -o size=1m tmpfs " + disk + " || exit 77\n: >" + dir.string() + "/mounted\n";
+  script += step("append", tool + " append " + base + " " + input.string());
+  script += step("check", tool + " check " + base);
+  script += "cp " + base + ".* " + dir.string() + "/out/ && mkdir " + dir.string() + "/after-append && mv " +
+            dir.string() + "/out/* " + dir.string() + "/after-append/\n";
+  // Take the top level away and fill the disk up to the last block: the rebuild has no room.
+  script += ": >" + base + ".19\n";
+  script += "dd if=/dev/zero of=" + disk + "/filler bs=1024 2>/dev/null\n";
+  script += "cp " + base + ".* " + dir.string() + "/out/ && mkdir " + dir.string() + "/emptied && mv " +
+            dir.string() + "/out/* " + dir.string() + "/emptied/\n";
+  script += step("check-broken", tool + " check " + base);
+  script += step("repair-full", tool + " repair " + base);
+  script += "cp " + base + ".* " + dir.string() + "/out/ && mkdir " + dir.string() + "/after-refusal && mv " +
+            dir.string() + "/out/* " + dir.string() + "/after-refusal/\n";
+  script += "rm " + disk + "/filler\n";
+  script += step("repair", tool + " repair " + base);
+  script += "cp " + base + ".* " + dir.string() + "/out/\n";
+
+  std::string why;
+  if (!run_in_mount_namespace(dir, script, why)) GTEST_SKIP() << why;
+
+  const auto levels_in = [&](const std::string& folder) {
+    return levels_of(platform::text::from_utf8((dir / folder / "full").string()));
+  };
+  EXPECT_EQ(status_of(dir, "append"), "1\n") << file_bytes(dir / "append.err");
+  EXPECT_NE(file_bytes(dir / "append.err").find("did not take the fix"), std::string::npos) << file_bytes(dir / "append.err");
+  // Whatever point the disk refused, the levels hold exactly what appending the points kept makes.
+  EXPECT_EQ(status_of(dir, "check"), "0\n") << file_bytes(dir / "check.out");
+  const std::vector<std::string> appended = levels_in("after-append");
+  const std::size_t points = appended[0].size() / Track::point_record_size;
+  EXPECT_GT(points, 1000u);
+  EXPECT_LT(points, complete[0].size() / Track::point_record_size);
+  EXPECT_TRUE(same_files(appended, prefix_state(complete, points)));
+
+  // On the full disk check names the remedy, and repair refuses to start rather than cut.
+  EXPECT_EQ(status_of(dir, "check-broken"), "1\n");
+  EXPECT_NE(file_bytes(dir / "check-broken.out").find("run \"track-tool repair " + base + "\""), std::string::npos)
+      << file_bytes(dir / "check-broken.out");
+  EXPECT_EQ(status_of(dir, "repair-full"), "1\n") << file_bytes(dir / "repair-full.out");
+  EXPECT_NE(file_bytes(dir / "repair-full.err").find("not enough room"), std::string::npos) << file_bytes(dir / "repair-full.err");
+  EXPECT_TRUE(same_files(levels_in("after-refusal"), levels_in("emptied")));
+
+  // With room again it mends the track.
+  EXPECT_EQ(status_of(dir, "repair"), "0\n") << file_bytes(dir / "repair.err");
+  EXPECT_TRUE(same_files(levels_in("out"), appended));
+}
+
+// The fsync calls of a process, counted by strace; nullopt when strace cannot trace here.
+std::optional<int> fsync_calls(const fs::path& dir, const std::vector<std::string>& args, int& status) {
+  const fs::path counts = dir / "strace.txt";
+  // The leak checker of a sanitised build does not work under a tracer.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string options = std::string("ASAN_OPTIONS=") + (sanitizer ? std::string(sanitizer) + ":" : "") + "detect_leaks=0";
+  std::vector<std::string> traced{"strace", "-f", "-qq", "-o", counts.string(), "-E", options,
+                                  "-e", "trace=fsync,fdatasync,syncfs,sync", TRACK_TOOL};
+  traced.insert(traced.end(), args.begin(), args.end());
+  montaro::testing::ChildProcess child = montaro::testing::ChildProcess::must_start(traced);
+  child.close_stdin();
+  (void)child.read_all();
+  status = child.wait();
+  if (!fs::exists(counts)) return std::nullopt;
+  const std::string text = file_bytes(counts);
+  int calls = 0;
+  for (const char* name : {"fsync(", "fdatasync(", "syncfs(", "sync("})
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1))
+      if (at == 0 || text[at - 1] == ' ') ++calls;
+  return calls;
+}
+
+TEST(TrackTool, RepairSyncsOnceWhenTheRebuildIsDone) {
+  const montaro::testing::MemoryDir memory;
+  const fs::path& dir = memory.path();
+  const std::string base = make_track(dir, "long", 30000);
+  const std::vector<std::string> good = levels_of(platform::text::from_utf8(base));
+  fs::resize_file(base + ".19", 0);
+  int status = -1;
+  const std::optional<int> calls = fsync_calls(dir, {"repair", base}, status);
+  if (!calls) GTEST_SKIP() << "strace cannot trace here";
+  EXPECT_EQ(status, 0);
+  // Each rebuilt level file reaches the medium once, at the end, however long the track.
+  EXPECT_LE(*calls, Track::levels - 1);
+  EXPECT_TRUE(same_files(levels_of(platform::text::from_utf8(base)), good));
 }
 
 }  // namespace

@@ -57,16 +57,21 @@ TEST(SkinView, SnapshotsOfTheTestSkinsFormsMatchTheirGoldens) {
     const char* golden;
   };
   const Case cases[] = {
+      // The main form in the work area, titled with its name; on a Smartphone its buttons are
+      // the right soft key's menu; the landscape variant on a 320 x 240 touch screen.
       {"Main", {}, "main-pocketpc.png"},
       {"Main", {"--device", "smartphone", "--screen", "240x320"}, "main-smartphone.png"},
       {"Main", {"--screen", "320x240"}, "main-landscape.png"},
+      // The settings form: a tab control with its pages from templates, the first page shown; and
+      // the about page alone.
       {"SettingsForm", {}, "settings-pocketpc.png"},
       {"PageAbout", {"--device", "smartphone", "--screen", "240x320"}, "about-smartphone.png"},
       // Every kind of button with a menu bar: on a Pocket PC the OK button is the left soft key and
       // Cancel joins the right key's menu; on a Smartphone the plain buttons join that menu too.
       {"Buttons", {}, "buttons-pocketpc.png"},
       {"Buttons", {"--device", "smartphone", "--screen", "240x320"}, "buttons-smartphone.png"},
-      // An LCD text, an arrow, progress bars in two orientations and a multistate button.
+      // An LCD text readable at this size, an arrow, progress bars in two orientations and a
+      // labelled multistate button (on a Smartphone too, as a display of a mode).
       {"Widgets", {}, "widgets-pocketpc.png"},
       {"Widgets", {"--device", "smartphone", "--screen", "240x320"}, "widgets-smartphone.png"},
       // Text frames wrapped, cut with an ellipsis and aligned, on both device kinds.
@@ -178,8 +183,41 @@ TEST(SkinView, AFormTheSkinLacksEndsThroughTheFatalReport) {
                             (dir.path() / "x.png").string()},
                            dir);
   EXPECT_NE(run.status, 0);
-  EXPECT_NE(run.errors.find("Gluck: Nowhere @ find_in_tree_with_exception2"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("Gluck: no form Nowhere in the skin "), std::string::npos) << run.errors;
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "x.png"));
+}
+
+// A compiled skin away from its pictures: each missing picture is said once, drawn as nothing, and
+// the snapshot is written (the program's message box would wait for a tap that never comes).
+TEST(SkinView, MissingPicturesAreSaidOnceAndDrawnAsNothing) {
+  TempDir dir;
+  std::filesystem::copy_file(test_skins_dir() / "test.skin", dir.path() / "alone.skin");
+  const std::filesystem::path out = dir.path() / "alone.png";
+  const ToolRun run = run_tool({(dir.path() / "alone.skin").string(), "Main", "--png", out.string()}, dir);
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_TRUE(std::filesystem::exists(out));
+  const std::string line = "skin-view: picture: cannot load button.bmp of " + (dir.path() / "alone.skin").string() +
+                           ": no such file\n";
+  const std::size_t at = run.errors.find(line);
+  EXPECT_NE(at, std::string::npos) << run.errors;
+  EXPECT_EQ(run.errors.find(line, at + 1), std::string::npos) << "said once:\n" << run.errors;
+  // Only warnings: no trace of the texts and bitmaps the UI log records.
+  EXPECT_EQ(run.errors.find("Text="), std::string::npos) << run.errors;
+  EXPECT_EQ(run.errors.find("bmp: Width="), std::string::npos) << run.errors;
+}
+
+TEST(SkinView, AGoodRunSaysNothingAndAWindowNeedsADisplay) {
+  TempDir dir;
+  const std::string skin = (test_skins_dir() / "test.skin").string();
+  const ToolRun quiet = run_tool({skin, "Main", "--png", (dir.path() / "q.png").string()}, dir);
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.errors, "");
+
+  ScopedEnv no_x("DISPLAY", "");
+  ScopedEnv no_wayland("WAYLAND_DISPLAY", "");
+  const ToolRun window = run_tool({skin, "Main"}, dir);
+  EXPECT_EQ(window.status, 1);
+  EXPECT_NE(window.errors.find("skin-view: no display to open a window on"), std::string::npos) << window.errors;
 }
 
 TEST(SkinView, ASkinThatCannotBeReadIsAnError) {

@@ -83,6 +83,13 @@ TEST(SkincErrors, NameTheFileAndLine) {
        "inline.xml:2: error: control \"c\" of form \"F\" names the kind \"k\""},
       {"loop of bases", "<skin>\n<kind name=\"a\" base=\"b\"/>\n<kind name=\"b\" base=\"a\"/></skin>",
        "inline.xml:2: error: the bases of kind \"a\" loop back to it"},
+      {"chain of bases too deep", [] {
+         std::string s = "<skin>";
+         for (int i = 0; i < 100000; ++i)
+           s += "\n<kind name=\"k" + std::to_string(i) + "\"" + (i + 1 < 100000 ? " base=\"k" + std::to_string(i + 1) + "\"" : "") + "/>";
+         return s + "</skin>";
+       }(),
+       "inline.xml:2: error: the chain of bases of kind \"k0\" is deeper than 256 kinds"},
       {"name too long", "<skin>\n<kind name=\"" + std::string(32, 'k') + "\"/></skin>",
        "inline.xml:2: error: kind name \"" + std::string(32, 'k') + "\" is longer than 31 UTF-16 code units"},
       {"name too long in UTF-16", "<skin>\n<form name=\"" + std::string(28, 'f') + "\xF0\x9F\x98\x80\xF0\x9F\x98\x80\"/></skin>",

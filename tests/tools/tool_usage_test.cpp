@@ -22,8 +22,6 @@ struct Case {
   int status;
   const char* out;  // found in standard output ("" : anything)
   const char* err;  // found in standard error ("" : anything)
-  // Rows of nmea-replay's usage, which its own change brings: set to true when it is on main.
-  bool replay_pending = false;
 };
 
 // "@" in an argument stands for the test's scratch folder.
@@ -51,11 +49,11 @@ TEST(ToolUsage, HelpAndWrongUsageOfEveryTool) {
       {NMEA_DECODE_TOOL, {"@/none.nmea"}, 1, "", "cannot open @/none.nmea: No such file"},
       {NMEA_DECODE_TOOL, {"@"}, 1, "", "is a folder, not an NMEA log"},
       // nmea-replay [--port NAME] [--speed FACTOR] [--loop] FILE
-      {NMEA_REPLAY_TOOL, {"--help"}, 0, "usage: nmea-replay", "", true},
-      {NMEA_REPLAY_TOOL, {"-h"}, 0, "--speed", "", true},
-      {NMEA_REPLAY_TOOL, {"--speed", "abc", "x.nmea"}, 2, "", "abc", true},
-      {NMEA_REPLAY_TOOL, {"--colour", "x.nmea"}, 2, "", "--colour", true},
-      {NMEA_REPLAY_TOOL, {"@/none.nmea"}, 1, "", "@/none.nmea", true},
+      {NMEA_REPLAY_TOOL, {"--help"}, 0, "usage: nmea-replay [--port NAME] [--speed FACTOR] [--loop] FILE", ""},
+      {NMEA_REPLAY_TOOL, {"-h"}, 0, "--speed", ""},
+      {NMEA_REPLAY_TOOL, {"--speed", "abc", "x.nmea"}, 2, "", "--speed needs a number of 0 or more, not \"abc\""},
+      {NMEA_REPLAY_TOOL, {"--colour", "x.nmea"}, 2, "", "unknown option --colour"},
+      {NMEA_REPLAY_TOOL, {"@/none.nmea"}, 1, "", "cannot read @/none.nmea: No such file"},
       // trip-stats FILE|- [options]
       {TRIP_STATS_TOOL, {"--help"}, 0, "Snowboarding", ""},
       {TRIP_STATS_TOOL, {"-h"}, 0, "default smart, the program's default filter", ""},
@@ -114,10 +112,6 @@ TEST(ToolUsage, HelpAndWrongUsageOfEveryTool) {
     const std::vector<std::string> args = expand(c.args, dir.path());
     std::string shown = fs::path(c.tool).filename().string();
     for (const std::string& a : args) shown += " " + a;
-    if (c.replay_pending) {
-      std::printf("not yet checked: %s\n", shown.c_str());
-      continue;
-    }
     const montaro::testing::ToolOutput run = montaro::testing::run_tool_in(c.tool, args, dir.path());
     EXPECT_EQ(run.status, c.status) << shown << "\nout: " << run.out << "\nerr: " << run.err;
     const std::string out = expand({c.out}, dir.path())[0];

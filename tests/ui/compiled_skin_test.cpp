@@ -1,6 +1,7 @@
 // The skin loader on hand-assembled bytes. The fixture is written field by field at literal offsets
 // from the format's tables, not with the layout structs the loader and the compiler share, so a
 // mistake in that shared description cannot pass unseen here.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "tests/support/SkinFakes.h"
 #include "ui/Properties.h"
 #include "ui/CompiledSkin.h"
+#include "platform/text/Text.h"
+#include "tools/skinc/SkinCompile.h"
 
 namespace {
 
@@ -212,6 +215,28 @@ TEST_F(SkinFixture, RefusesDamagedImagesNamingTheField) {
   }
 }
 
+// The compiler refuses such chains; a compiled file written without that check is refused by the
+// loader in one walk over the kinds, and a chain at the limit loads.
+TEST(CompiledSkinBases, AChainOfBasesDeeperThanTheLimitIsRefused) {
+  for (const int depth : {skinner::format::max_base_depth, skinner::format::max_base_depth + 1, 100000}) {
+    SCOPED_TRACE(depth);
+    skinc::Skin skin;
+    skin.name = L"Deep";
+    for (int i = 0; i < depth; ++i)
+      skin.kinds.push_back(skinc::Object{L"k" + std::to_wstring(i), i + 1 < depth ? L"k" + std::to_wstring(i + 1) : L"", {}, 0});
+    std::sort(skin.kinds.begin(), skin.kinds.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    std::wstring error;
+    const auto image = skinner::CompiledSkin::create(skinc::write_image(skin), L"deep.skin", error);
+    if (depth <= skinner::format::max_base_depth) {
+      EXPECT_TRUE(image.has_value()) << platform::text::to_utf8(error);
+    } else {
+      EXPECT_FALSE(image.has_value());
+      EXPECT_NE(error.find(L"the chain of bases of kind \"k"), std::wstring::npos) << platform::text::to_utf8(error);
+      EXPECT_NE(error.find(L" is deeper than 256 kinds"), std::wstring::npos) << platform::text::to_utf8(error);
+    }
+  }
+}
+
 TEST_F(SkinFixture, AFailedSkinNeverReplacesTheOneInUse) {
   const auto skin = load(fixture().b);
   Bytes broken = fixture();
@@ -231,7 +256,7 @@ using SkinFixtureDeathTest = SkinFixture;
 TEST_F(SkinFixtureDeathTest, MissingNamesAreFatal) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto skin = load(fixture().b);
-  EXPECT_DEATH(skin->get_int_raw(L"", L"Nope", L"Nope", L"Size", 0), "Gluck: Nope @ find_in_tree_with_exception2");
+  EXPECT_DEATH(skin->get_int_raw(L"", L"Nope", L"Nope", L"Size", 0), "Gluck: no form Nope in the skin .* @ find_in_tree_with_exception2");
   EXPECT_DEATH(skin->get_int_raw(L"", L"btnNone", L"Main", L"Size", 0), "Gluck: btnNone @ find_in_tree_with_exception\n");
   EXPECT_DEATH(skin->get_int_raw(L"NoKind", L"", L"Main", L"Size", 0), "Gluck: NoKind @ find_in_tree_with_exception\n");
   EXPECT_DEATH(skin->child_entry(L"Main", 2), "control index 2 out of range");
@@ -245,7 +270,7 @@ TEST_F(SkinFixtureDeathTest, AHandleWithoutASkinHasNoFormsAndNoKinds) {
   EXPECT_FALSE(empty.has_skin());
   EXPECT_EQ(empty.get_int(L"", L"", L"Main", L"Size", 3), 3);
   EXPECT_EQ(empty.get_string(L"", L"", L"", L"Text", L"d"), L"d");
-  EXPECT_DEATH(empty.child_count(L"Main"), "Gluck: Main @ find_in_tree_with_exception2");
+  EXPECT_DEATH(empty.child_count(L"Main"), "Gluck: no form Main in the skin .* @ find_in_tree_with_exception2");
   EXPECT_DEATH(empty.get_int(L"Base", L"", L"Main", L"Size", 3), "Gluck: Base @ find_in_tree_with_exception\n");
 }
 

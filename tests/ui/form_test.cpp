@@ -5,6 +5,7 @@
 
 #include "base/Registry.h"
 #include "platform/graphics/Raster.h"
+#include "platform/text/Text.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/FormTesting.h"
 #include "ui/Log.h"
@@ -469,6 +470,19 @@ TEST_F(FormsTest, CopyDataWithTagZeroIsHandedToTheForm) {
   data.tag = 7;
   pw::send_message(form.window(), pw::WM_COPYDATA, 0, reinterpret_cast<pw::LParam>(&data));
   EXPECT_EQ(form.received, (Journal{L"hi"}));
+
+  // A command line with characters above U+FFFF, as the second start sends it: one character each,
+  // not two halves; a lone half is no character.
+  form.received.clear();
+  for (const std::wstring& line : {std::wstring(L"open \U0001F600 \U00010348.stat"), std::wstring(L"\u00E9")}) {
+    const std::string utf16 = platform::text::to_utf16le(line);
+    pw::CopyData sent{0, static_cast<std::uint32_t>(utf16.size()), utf16.data()};
+    pw::send_message(form.window(), pw::WM_COPYDATA, 0, reinterpret_cast<pw::LParam>(&sent));
+  }
+  const std::string lone("a\0\x3D\xD8", 4);
+  pw::CopyData half{0, static_cast<std::uint32_t>(lone.size()), lone.data()};
+  pw::send_message(form.window(), pw::WM_COPYDATA, 0, reinterpret_cast<pw::LParam>(&half));
+  EXPECT_EQ(form.received, (Journal{L"open \U0001F600 \U00010348.stat", L"\u00E9", L"a\uFFFD"}));
 }
 
 TEST_F(FormsTest, ScreenChangesRaiseTheResolutionCommand) {
@@ -536,7 +550,7 @@ TEST_F(FormsTest, MenuMainRegistration) {
 }
 
 TEST_F(FormsTest, AMissingFormOrControlEndsTheProcessThroughTheFatalReport) {
-  EXPECT_DEATH(make(nullptr, L"Nowhere"), "Gluck: Nowhere @ find_in_tree_with_exception2");
+  EXPECT_DEATH(make(nullptr, L"Nowhere"), "Gluck: no form Nowhere in the skin .* @ find_in_tree_with_exception2");
   auto form = make(nullptr, L"Lonely");
   EXPECT_DEATH(
       {

@@ -184,15 +184,27 @@ TEST(SkinLookup, SizesAreScaledAndDefaultsAreNot) {
   EXPECT_EQ(skin->get_point(L"ButtonBig", L"own", L"F", L"Absent", {3, 4}), (Point{3, 4}));
 }
 
-TEST(SkinLookup, ScaledValuesStayInsideThirtyTwoBits) {
+// Sizes, borders and offsets are summed and doubled while painting: beyond what a screen can use
+// they are cut to it, so that no sum of them can overflow.
+TEST(SkinLookup, ScaledValuesAreClampedToWhatAScreenCanUse) {
   FakeSkinHost host;
   host.work_area = {960, 1280};
   const auto skin = load(host, R"(<skin><resolution width="240" height="320"/>
-      <kind name="K"><int key="Big">2000000000</int><int key="Small">-2000000000</int></kind></skin>)",
+      <kind name="K"><int key="Big">2000000000</int><int key="Small">-2000000000</int>
+        <int key="Edge">4096</int><int key="Over">4097</int>
+        <pair key="BorderMin" x="2147483647" y="-2147483648"/><pair key="Near" x="-4096" y="100"/></kind></skin>)",
                          {960, 1280});
   EXPECT_EQ(skin->scale(), 4.0);
-  EXPECT_EQ(skin->get_int(L"K", L"", L"", L"Big", 0), 2147483647);
-  EXPECT_EQ(skin->get_int(L"K", L"", L"", L"Small", 0), -2147483647 - 1);
+  const int limit = skinner::skin_coordinate_limit;
+  EXPECT_EQ(limit, 16384);
+  EXPECT_EQ(skin->get_int(L"K", L"", L"", L"Big", 0), limit);
+  EXPECT_EQ(skin->get_int(L"K", L"", L"", L"Small", 0), -limit);
+  EXPECT_EQ(skin->get_int(L"K", L"", L"", L"Edge", 0), limit);
+  EXPECT_EQ(skin->get_int(L"K", L"", L"", L"Over", 0), limit);
+  EXPECT_EQ(skin->get_point(L"K", L"", L"", L"BorderMin", {}), (Point{limit, -limit}));
+  EXPECT_EQ(skin->get_point(L"K", L"", L"", L"Near", {}), (Point{-limit, 400}));
+  // Raw values are no coordinates and stay as stored.
+  EXPECT_EQ(skin->get_int_raw(L"K", L"", L"", L"Big", 0), 2000000000);
 }
 
 TEST(SkinLookup, ChildQueriesFollowTheCreationOrder) {
@@ -280,7 +292,8 @@ TEST(SkinVariantsDeathTest, AFormWithoutAFittingVariantIsFatal) {
   FakeSkinHost host;
   host.work_area = {200, 200};
   const auto skin = load(host, variant_skin);
-  EXPECT_DEATH(skin->child_count(L"Dlg"), "Gluck: Dlg @ find_in_tree_with_exception2");
+  EXPECT_DEATH(skin->child_count(L"Dlg"), "Gluck: no variant of the form Dlg fits the screen in the skin .* "
+               "\\(screen 240x320, work area 200x200, Pocket PC\\) @ find_in_tree_with_exception2");
 }
 
 // ---- translation --------------------------------------------------------------------------------
@@ -368,7 +381,7 @@ TEST(TestSkin, LoadsPlainAndFromTheVariantsForEachScreen) {
       {{240, 320}, {240, 266}, false, L"portrait", 100},
       {{480, 640}, {480, 586}, false, L"vga", 200},
       {{960, 1280}, {960, 1172}, false, L"vga", 400},  // the 480 x 640 design at scale 2
-      {{320, 240}, {320, 186}, false, L"landscape", 0},
+      {{320, 240}, {320, 186}, false, L"landscape", 96},
       {{320, 240}, {320, 186}, true, L"landscape smartphone", 0},
   };
   const auto bytes = montaro::testing::read_test_file(montaro::testing::test_skins_dir() / "test.skin");

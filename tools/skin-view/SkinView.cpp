@@ -2,9 +2,11 @@
 #include "tools/skin-view/SkinView.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "base/Settings.h"
 #include "platform/text/Text.h"
@@ -35,6 +37,31 @@ namespace {
 void say(std::wstring_view line) {
   const std::string octets = platform::text::to_utf8(line);
   std::fwrite(octets.data(), 1, octets.size(), stderr);
+}
+
+// The UI's log is the program's trace (each text translated, each bitmap loaded...); of it the
+// tool shows only the warnings and errors, each once.
+void say_warnings(std::wstring_view line) {
+  static std::set<std::wstring, std::less<>> said;
+  const bool warning = line.starts_with(L"picture: ") || line.starts_with(L"Error") || line.starts_with(L"ERROR");
+  if (!warning || said.count(line)) return;
+  said.emplace(line);
+  say(L"skin-view: " + std::wstring(line));
+}
+
+// The program reports a picture that fails to load in a message box and closes its modal forms; the
+// tool has none to close and must not wait for a box: the loader's warning was said, and the
+// picture is drawn as nothing.
+class ViewForm : public skinner::Form {
+ public:
+  using skinner::Form::Form;
+  void on_picture_failed_to_load(const skinner::ImageRef&) override {}
+};
+
+bool has_display() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+    if (const char* value = std::getenv(name); value && *value) return true;
+  return false;
 }
 
 class ViewHost : public skinner::WindowSkinHost {
@@ -93,7 +120,7 @@ int show(const Options& options, const std::function<int(skinner::Form&)>& prese
     say(L"skin-view: cannot use the skin " + options.skin + L"\n");
     return 1;
   }
-  skinner::Form form(nullptr, *properties, options.form, nullptr);
+  ViewForm form(nullptr, *properties, options.form, nullptr);
   // A form that lists a menu bar gets one, as the program's forms make it.
   std::unique_ptr<skinner::ControlMenuMain> menu_main;
   for (std::int32_t i = 0; i < properties->child_count(options.form); ++i)
@@ -102,6 +129,8 @@ int show(const Options& options, const std::function<int(skinner::Form&)>& prese
   // The program fills its lists in code; the tool shows them with sample items instead.
   form.load();
   fill_sample_items(form);
+  // The program titles its forms itself; the tool names the form it shows.
+  pw::set_window_text(form.window(), options.form);
   const int status = present(form);
   menu_main.reset();
   return status;
@@ -154,7 +183,12 @@ std::optional<Options> parse_arguments(const std::vector<std::string>& args, std
 }
 
 int run(const Options& options) {
-  skinner::set_log_sink(say);
+  if (!options.png && !has_display()) {
+    say(L"skin-view: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); use --png OUT "
+        L"for a snapshot\n");
+    return 1;
+  }
+  skinner::set_log_sink(say_warnings);
   skinner::register_button_controls();
   skinner::register_display_controls();
   skinner::register_edit_control();

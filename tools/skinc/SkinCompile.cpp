@@ -112,19 +112,35 @@ void Checker::kinds() {
     kind_reference(kind.base, kind.line, "kind " + quoted(kind.name));
     values(kind, "kind " + quoted(kind.name));
   }
-  // A loop of bases would make every lookup through it run forever: report each loop once.
-  std::set<std::wstring> cleared;
+  // A loop of bases would make every lookup through it run forever, a very deep chain would make
+  // each one slow: report each once. The depth of every kind met is kept, so each is walked once.
+  std::map<std::wstring, int> depth;
   for (const Object& kind : m_skin.kinds) {
     std::vector<std::wstring> path;
+    std::set<std::wstring> on_path;
     std::wstring at = kind.name;
-    while (!at.empty() && !cleared.count(at) && std::find(path.begin(), path.end(), at) == path.end()) {
+    while (!at.empty() && !depth.count(at) && !on_path.count(at) && int(path.size()) <= max_base_depth) {
       path.push_back(at);
+      on_path.insert(at);
       const auto it = m_kinds.find(at);
       at = it == m_kinds.end() ? std::wstring() : it->second->base;
     }
-    if (!at.empty() && !cleared.count(at))
+    int d = at.empty() || !depth.count(at) ? 0 : depth[at];
+    bool reported = false;
+    if (!at.empty() && on_path.count(at)) {
       m_d.error(m_file, kind.line, "the bases of kind " + quoted(at) + " loop back to it");
-    cleared.insert(path.begin(), path.end());
+      reported = true;
+    }
+    for (auto p = path.rbegin(); p != path.rend(); ++p) {
+      d = reported ? 0 : d + 1;
+      if (d > max_base_depth) {
+        m_d.error(m_file, kind.line, "the chain of bases of kind " + quoted(kind.name) + " is deeper than " +
+                                         std::to_string(max_base_depth) + " kinds");
+        reported = true;
+        d = 0;
+      }
+      depth[*p] = d;
+    }
   }
 }
 

@@ -7,9 +7,12 @@
 //                                    is wrong
 //   track-tool repair BASE           rebuilds the levels from level 0 when they are not consistent
 //
-// Opening a track cuts off what a crash left at the ends of its files (a torn record, zero-filled
-// records, index records that point beyond the points kept); the tool says so on standard error,
-// and so it does when a full disk keeps points from being written out.
+// check and dump only read: they create, cut and lock nothing, and check reports what a crash left
+// as a problem for repair. append and repair open the track for writing: they take its lock (a
+// track that another writer holds is refused and left alone) and cut off what a crash left at the
+// ends of its files (a torn record, zero-filled records, index records that point beyond the points
+// kept); the tool says so on standard error, and so it does when a full disk keeps points from
+// being written out. No command opens a level file through a symbolic link.
 // Exit status: 0 success, 1 failure or an inconsistent track, 2 wrong usage.
 #include <cerrno>
 #include <csignal>
@@ -39,14 +42,17 @@ constexpr const char* usage_text =
 
 constexpr const char* help_text =
     "\n"
-    "A track is kept in twenty level files, BASE.00 to BASE.19: level 0 holds the points, level i a\n"
-    "thinned copy whose points lie at least 2^i metres apart.\n"
+    "A track is kept in twenty level files, BASE.00 to BASE.19: level 0 holds the fixes with a\n"
+    "position at least 1 m apart, level i a thinned copy whose points lie at least 2^i m apart.\n"
     "\n"
     "  append   decodes an NMEA log (a file, or standard input for \"-\" or none) and appends every\n"
     "           fix with a position to the track, creating it when missing\n"
     "  dump     prints the records of one level (0 to 19, default 0) as CSV\n"
-    "  check    compares every coarse level with what level 0 gives; says what is wrong\n"
-    "  repair   rebuilds the coarse levels from level 0 when check finds them wrong\n"
+    "  check    only reads: finds torn or zero-filled ends, a coarse level longer than level 0,\n"
+    "           and a coarse level whose last record does not fit level 0 or the track's end;\n"
+    "           says the first problem found\n"
+    "  repair   when check finds a problem: cuts what a crash left and rebuilds the coarse\n"
+    "           levels from level 0\n"
     "  -h, --help   this text\n"
     "\n"
     "Exit status: 0 done (check: consistent), 1 failed on the input or the track (check: not\n"
@@ -68,12 +74,16 @@ std::uintmax_t size_on_disk(const std::string& path) {
   return ec ? 0 : size;
 }
 
-// Opens the track and tells what opening cut off the ends of its files.
-std::unique_ptr<gps::Track> open_track(const std::wstring& base) {
+// Opens the track and tells what opening for writing cut off the ends of its files.
+std::unique_ptr<gps::Track> open_track(const std::wstring& base, gps::Track::Access access) {
   std::uintmax_t before[gps::Track::levels];
   for (int i = 0; i < gps::Track::levels; ++i) before[i] = size_on_disk(level_name(base, i));
-  auto track = std::make_unique<gps::Track>(base);
-  for (int i = 0; i < gps::Track::levels; ++i) {
+  auto track = std::make_unique<gps::Track>(base, access);
+  if (!track->refusal().empty()) {
+    std::fprintf(stderr, "track-tool: %s; nothing done\n", narrow(track->refusal()).c_str());
+    return nullptr;
+  }
+  for (int i = 0; i < gps::Track::levels && access == gps::Track::Access::write; ++i) {
     const std::uintmax_t kept = static_cast<std::uintmax_t>(track->level_count(i)) *
                                 (i == 0 ? gps::Track::point_record_size : gps::Track::index_record_size);
     if (before[i] > kept)
@@ -92,13 +102,15 @@ bool track_exists(const std::wstring& base) {
   return level0.attributes != os::FileInfo::not_found && !level0.is_directory();
 }
 
-std::unique_ptr<gps::Track> open_existing(const std::wstring& base) {
+std::unique_ptr<gps::Track> open_existing(const std::wstring& base, gps::Track::Access access) {
   if (!track_exists(base)) {
     std::fprintf(stderr, "track-tool: no track at %s (%s.00 is missing)\n", narrow(base).c_str(), narrow(base).c_str());
     return nullptr;
   }
-  return open_track(base);
+  return open_track(base, access);
 }
+
+std::string remedy(const std::wstring& base) { return "run \"track-tool repair " + narrow(base) + "\""; }
 
 std::string date_text(const liba::DateTime& d) {
   char text[40];
@@ -115,12 +127,12 @@ int append(const std::wstring& base, const char* input_name) {
     std::fprintf(stderr, "track-tool: %s\n", error.c_str());
     return 1;
   }
-  std::unique_ptr<gps::Track> track = open_track(base);
+  std::unique_ptr<gps::Track> track = open_track(base, gps::Track::Access::write);
   if (!track) return 1;
   std::wstring problem;
   if (!track->check_consistency(&problem)) {
-    std::fprintf(stderr, "track-tool: %s is not consistent (%s); run \"track-tool repair\" first\n",
-                 narrow(base).c_str(), narrow(problem).c_str());
+    std::fprintf(stderr, "track-tool: %s is not consistent (%s); %s first\n", narrow(base).c_str(),
+                 narrow(problem).c_str(), remedy(base).c_str());
     return 1;
   }
 
@@ -156,7 +168,7 @@ int dump(const std::wstring& base, const char* level_text) {
   if (level_text && (!liba::from_string(std::string_view(level_text), level) || level < 0 || level >= gps::Track::levels)) {
     return usage("LEVEL must be 0 to 19, not " + std::string(level_text));
   }
-  std::unique_ptr<gps::Track> track = open_existing(base);
+  std::unique_ptr<gps::Track> track = open_existing(base, gps::Track::Access::read);
   if (!track) return 1;
   const std::int32_t count = track->level_count(level);
   if (level == 0) {
@@ -188,11 +200,11 @@ int dump(const std::wstring& base, const char* level_text) {
 }
 
 int check(const std::wstring& base) {
-  std::unique_ptr<gps::Track> track = open_existing(base);
+  std::unique_ptr<gps::Track> track = open_existing(base, gps::Track::Access::read);
   if (!track) return 1;
   std::wstring problem;
   if (!track->check_consistency(&problem)) {
-    std::printf("%s is not consistent: %s\n", narrow(base).c_str(), narrow(problem).c_str());
+    std::printf("%s is not consistent: %s; %s\n", narrow(base).c_str(), narrow(problem).c_str(), remedy(base).c_str());
     return 1;
   }
   std::printf("%s is consistent: %d points\n", narrow(base).c_str(), track->level_count(0));
@@ -200,7 +212,7 @@ int check(const std::wstring& base) {
 }
 
 int repair(const std::wstring& base) {
-  std::unique_ptr<gps::Track> track = open_existing(base);
+  std::unique_ptr<gps::Track> track = open_existing(base, gps::Track::Access::write);
   if (!track) return 1;
   std::wstring problem;
   if (track->check_consistency(&problem)) {
@@ -208,8 +220,9 @@ int repair(const std::wstring& base) {
     return 0;
   }
   std::printf("%s is not consistent: %s\n", narrow(base).c_str(), narrow(problem).c_str());
-  if (!track->rebuild_levels() || !track->flush()) {
-    std::fprintf(stderr, "track-tool: the levels of %s could not be rebuilt\n", narrow(base).c_str());
+  if (!track->rebuild_levels(&problem)) {
+    std::fprintf(stderr, "track-tool: the levels of %s could not be rebuilt: %s\n", narrow(base).c_str(),
+                 narrow(problem).c_str());
     return 1;
   }
   if (!track->check_consistency(&problem)) {

@@ -243,8 +243,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "trip-stats: cannot write %s\n", stat_path);
       return 1;
     }
-  } else {
-    trip->delete_files();
+  } else if (!trip->delete_files()) {
+    std::fprintf(stderr, "trip-stats: cannot delete the trip's temporary files in %s\n", scratch.path().c_str());
+    return 1;
   }
   return 0;
 }

@@ -90,9 +90,11 @@ void ControlButton::on_pointer_up(Point p, bool double_click) {
   const bool by_pointer = m_pressed_by_pointer;
   const bool by_key = m_pressed_by_key;
   m_pressed_by_pointer = false;
-  if (by_pointer && !by_key && hit_test(p) && is_enabled()) click(ClickInfo{double_click, p});
+  const bool clicks = by_pointer && !by_key && hit_test(p) && is_enabled();
+  // The release look first: the click's handler may destroy the button.
   if (m_impl) m_impl->on_pointer_up(p, double_click);
   invalidate();
+  if (clicks) click(ClickInfo{double_click, p});
 }
 
 bool ControlButton::on_key_down(KeyCode key) {
@@ -106,8 +108,8 @@ bool ControlButton::on_key_up(KeyCode key) {
   if (key != key::enter) return false;
   const bool by_key = m_pressed_by_key;
   m_pressed_by_key = false;
-  if (by_key && !m_pressed_by_pointer) click_at_centre();
   invalidate();
+  if (by_key && !m_pressed_by_pointer) click_at_centre();  // last: its handler may destroy the button
   return true;
 }
 

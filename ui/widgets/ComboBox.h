@@ -115,7 +115,9 @@ class ControlComboBoxGenericBase : public ControlComboBoxGenericInterface, publi
     ControlComboBox::open_dropdown();
   }
   void on_dropdown_closed() override {
+    const auto life = this->life();
     ControlComboBox::on_popup_closed(this);
+    if (life.expired()) return;  // the handler destroyed the box
     m_list.reset();
     if (m_selected != m_selected_at_open) {
       m_selected_at_open = -1;
@@ -131,7 +133,7 @@ class ControlComboBoxGenericBase : public ControlComboBoxGenericInterface, publi
   void on_item_clicked(Control* sender, const CellInfo& cell) override {
     (void)sender;
     if (dropdown_open()) dropdown_form()->close();
-    ControlComboBox::on_item_clicked(this, cell);
+    ControlComboBox::on_item_clicked(this, cell);  // last: its handler may destroy the box
   }
 
   List* list() const { return m_list.get(); }

@@ -63,7 +63,9 @@ void ControlEdit::set_text(const std::wstring& text) {
   if (text == m_text) return;
   m_anchor = 0;
   m_caret = m_text.size();
+  const auto life = this->life();
   replace_selection(text);
+  if (life.expired()) return;  // the text event's handler destroyed the field
   if (m_impl) m_impl->set_text(m_text);
 }
 
@@ -89,8 +91,8 @@ void ControlEdit::replace_selection(const std::wstring& text) {
   m_text.replace(start, end - start, text);
   m_anchor = m_caret = start + text.size();
   if (m_text != before) {
-    notify_text_changed();
     invalidate();
+    notify_text_changed();  // last: its handler may destroy the field
   }
 }
 
@@ -100,8 +102,8 @@ void ControlEdit::delete_selection() {
   m_anchor = m_caret = start;
   if (end == start) return;
   m_text.erase(start, end - start);
-  notify_text_changed();
   invalidate();
+  notify_text_changed();  // last: its handler may destroy the field
 }
 
 void ControlEdit::notify_text_changed() { on_text_changed(this); }
@@ -115,8 +117,9 @@ bool ControlEdit::on_char(const std::wstring& text) {
   if (m_dragging) return true;
   // An empty text (a cancelled composition) must not wipe what was typed.
   if (text.empty()) return false;
+  const auto life = this->life();
   replace_selection(text);
-  m_blink = 0;
+  if (!life.expired()) m_blink = 0;
   return true;
 }
 
@@ -154,6 +157,7 @@ void ControlEdit::move_caret(std::size_t target, bool extend) {
 
 bool ControlEdit::on_key_down(KeyCode code) {
   if (!is_self_drawn() || m_dragging) return false;
+  const auto life = this->life();  // deleting and cutting raise the text event
   const bool control = is_modifier_down(key::control);
   const bool shift = is_modifier_down(key::shift);
   const std::size_t length = m_text.size();
@@ -219,7 +223,7 @@ bool ControlEdit::on_key_down(KeyCode code) {
   } else {
     return false;
   }
-  invalidate();
+  if (!life.expired()) invalidate();
   return true;
 }
 
@@ -263,9 +267,9 @@ void ControlEdit::on_pointer_up(Point p, bool double_click) {
   if (!m_dragging) return;
   m_dragging = false;
   if (p != m_press_point) m_caret = caret_from_x(p);
-  click(p, double_click);
   invalidate();
   m_blink = 0;
+  click(p, double_click);  // last: its handler may destroy the field
 }
 
 bool ControlEdit::hit_test(Point p) const {

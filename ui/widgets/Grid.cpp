@@ -36,8 +36,8 @@ void ControlGrid::header_context(const HeaderInfo& header) { on_header_context(t
 void ControlGrid::inplace_edit_ended(const EditEndInfo& info) { on_inplace_edit_end(this, info); }
 
 void ControlGrid::notify_selection_changed() {
-  on_selection_changed(this);
   invalidate();
+  on_selection_changed(this);  // last: its handler may destroy the grid
 }
 
 void ControlGrid::on_scroll(Control* sender) {
@@ -250,8 +250,8 @@ void ControlGrid::end_inplace_edit(bool commit) {
   m_editor_row = -1;
   editor->set_visible(false);
   inner().set_focused(nullptr);
-  inplace_edit_ended(info);
   invalidate();
+  inplace_edit_ended(info);  // last: its handler may destroy the grid
 }
 
 // --- painter
@@ -354,8 +354,11 @@ void ControlGrid::Painter::on_pointer_up(Point p, bool double_click) {
   if (pressed == header_area && hit.area == header_area) {
     m_grid->header_clicked(HeaderInfo{hit.column, hit.offset, p, double_click});
   } else if (pressed == rows_area) {
+    // A selection made on release raises its event first, and its handler may destroy the grid.
+    const auto life = this->life();
     m_grid->strategy().on_pointer_up(hit.column, hit.row, hit.offset, p, this);
-    if (hit.area == rows_area) m_grid->item_clicked(CellInfo{hit.column, hit.row, hit.offset, p, double_click});
+    if (!life.expired() && hit.area == rows_area)
+      m_grid->item_clicked(CellInfo{hit.column, hit.row, hit.offset, p, double_click});
   }
 }
 
@@ -371,7 +374,9 @@ void ControlGrid::Painter::on_context_up(Point p, bool double_click) {
   if (!m_context_pressed) return;
   m_context_pressed = false;
   const Hit hit = hit_at(p);
+  const auto life = this->life();
   m_grid->strategy().on_context_up(hit.column, hit.row, this);
+  if (life.expired()) return;  // a selection event's handler destroyed the grid
   if (hit.area == header_area)
     m_grid->header_context(HeaderInfo{hit.column, hit.offset, p, double_click});
   else if (hit.area == rows_area)

@@ -73,9 +73,10 @@ bool GridSelectionStrategySingleRow::selection_key_down(KeyCode key) {
     default:
       return false;
   }
-  set_selected(row);
+  // The selection last: its event's handler may destroy the grid.
   set_highlight(0, -1);
-  make_row_visible(m_selected);
+  make_row_visible(row);
+  set_selected(row);
   return true;
 }
 
@@ -130,9 +131,10 @@ bool GridSelectionStrategySingleColumn::selection_key_down(KeyCode key) {
     default:
       return false;
   }
-  set_selected(column);
+  // The selection last: its event's handler may destroy the grid.
   set_highlight(-1, -1);
-  make_column_visible(m_selected);
+  make_column_visible(column);
+  set_selected(column);
   return true;
 }
 
@@ -198,10 +200,11 @@ bool GridSelectionStrategySingleCell::selection_key_down(KeyCode key) {
     default:
       return false;
   }
-  set_selected(column, row);
+  // The selection last: its event's handler may destroy the grid.
   set_highlight(column, row);
   make_column_visible(column);
   make_row_visible(row);
+  set_selected(column, row);
   return true;
 }
 

@@ -32,8 +32,8 @@ void ControlProgressBase::set_value(double value) {
   value = std::clamp(value, 0.0, 1.0);
   if (value == m_value) return;
   m_value = value;
-  notify_value_changed();
   invalidate();
+  notify_value_changed();  // last: its handler may destroy the bar
 }
 
 void ControlProgress::load() {

@@ -28,8 +28,8 @@ void ControlScrollBar::Button::on_pointer_down(Point p, bool double_click) {
     start_timer(m_repeat_period);
   }
   m_grab_offset = p - position();
-  m_bar->step_by(*this);
   ControlButton::on_pointer_down(p, double_click);
+  m_bar->step_by(*this);  // last: the scroll event's handler may destroy the bar and its parts
 }
 
 void ControlScrollBar::Button::on_pointer_up(Point p, bool double_click) {
@@ -64,15 +64,17 @@ void ControlScrollBar::set_position(std::int32_t p) {
   if (limited == m_position) return;
   m_position = limited;
   layout_parts();
-  on_scroll(this);
   invalidate();
+  on_scroll(this);  // last: its handler may destroy the bar
 }
 
 void ControlScrollBar::set_range(std::int32_t min, std::int32_t max) {
   if (min == m_min && max == m_max) return;
   m_min = min;
   m_max = max;
+  const auto life = this->life();
   set_position(m_position);
+  if (life.expired()) return;
   layout_parts();
   invalidate();
 }
@@ -80,7 +82,9 @@ void ControlScrollBar::set_range(std::int32_t min, std::int32_t max) {
 void ControlScrollBar::set_page(std::int32_t page) {
   if (page == m_page) return;
   m_page = page;
+  const auto life = this->life();
   set_position(m_position);
+  if (life.expired()) return;
   layout_parts();
 }
 

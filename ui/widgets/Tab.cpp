@@ -59,7 +59,9 @@ void ControlTab::Grid::paint_cell(std::int32_t column, std::int32_t row, Canvas&
 }
 
 void ControlTab::Grid::notify_selection_changed() {
+  const auto life = this->life();
   ControlGrid::notify_selection_changed();
+  if (life.expired()) return;  // the handler destroyed the tab, and this grid with it
   const auto& pages = m_tab->pages().pages();
   const std::int32_t selected = get_selected();
   if (selected >= 0 && static_cast<std::size_t>(selected) < pages.size())

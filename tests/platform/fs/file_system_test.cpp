@@ -247,14 +247,32 @@ TEST(ReplaceFile, NewAndExistingFiles) {
   EXPECT_EQ(names_in(dir.path()), std::vector<fs::path>{"settings.ini"});  // no temporary files left
 }
 
-TEST(ReplaceFile, WritesThroughASymbolicLink) {
+TEST(ReplaceFile, NeverWritesThroughASymbolicLink) {
   TempDir dir;
-  fs::create_directory(dir / "dotfiles");
-  write_file(dir / "dotfiles" / "labels.lbl", "old");
-  fs::create_symlink("dotfiles/labels.lbl", dir / "labels.lbl");
-  ASSERT_FALSE(pfs::replace_file((dir / "labels.lbl").wstring(), "new"));
-  EXPECT_TRUE(fs::is_symlink(dir / "labels.lbl"));
-  EXPECT_EQ(read_file(dir / "dotfiles" / "labels.lbl"), "new");
+  fs::create_directory(dir / "elsewhere");
+  write_file(dir / "elsewhere" / "labels.lbl", "old");
+  fs::create_symlink("elsewhere/labels.lbl", dir / "labels.lbl");
+  fs::create_symlink("elsewhere/missing", dir / "dangling.lbl");
+  for (const char* name : {"labels.lbl", "dangling.lbl"}) {
+    EXPECT_EQ(pfs::replace_file((dir / name).wstring(), "new").value(), ELOOP) << name;
+    EXPECT_TRUE(fs::is_symlink(dir / name)) << name;
+  }
+  EXPECT_EQ(read_file(dir / "elsewhere" / "labels.lbl"), "old");
+  EXPECT_FALSE(fs::exists(dir / "elsewhere" / "missing"));
+  EXPECT_EQ(names_in(dir / "elsewhere"), std::vector<fs::path>{"labels.lbl"});
+}
+
+TEST(ReplaceFile, APlantedLinkAtATemporaryNameIsNotFollowed) {
+  TempDir dir;
+  write_file(dir / "victim", "precious");
+  // Links at the names the temporary file takes next (this process, the next counter values).
+  for (int n = 0; n < 400; ++n)
+    fs::create_symlink(dir / "victim", dir / (".settings.ini.tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n)));
+  const std::error_code error = pfs::replace_file((dir / "settings.ini").wstring(), "new");
+  // Either a free name was found or every attempt met a taken name: never a write into the victim.
+  if (!error) EXPECT_EQ(read_file(dir / "settings.ini"), "new");
+  else EXPECT_EQ(error.value(), EEXIST);
+  EXPECT_EQ(read_file(dir / "victim"), "precious");
 }
 
 TEST(ReplaceFile, FailureLeavesTheOldFile) {

@@ -55,6 +55,48 @@ TEST(FileHandle, OpenModesOnExistingAndMissingFiles) {
   }
 }
 
+TEST(FileHandle, OnlyPlainReadingFollowsASymbolicLink) {
+  const struct {
+    OpenMode mode;
+    bool opens;
+  } cases[] = {
+      {OpenMode::read, true},          {OpenMode::read_no_link, false}, {OpenMode::create, false},
+      {OpenMode::append, false},       {OpenMode::read_write, false},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    write_file(dir / "victim", "precious");
+    std::filesystem::create_symlink(dir / "victim", dir / "link");
+    std::filesystem::create_symlink(dir / "nowhere", dir / "dangling");
+    const auto label = ::testing::Message() << "mode " << static_cast<int>(c.mode);
+    FileHandle file;
+    const std::error_code error = file.open((dir / "link").wstring(), c.mode);
+    EXPECT_EQ(!error, c.opens) << label;
+    if (!c.opens) {
+      EXPECT_EQ(error.value(), ELOOP) << label;
+    }
+    if (file.is_open()) file.write("xy", 2);
+    file.close();
+    EXPECT_NE(file.open((dir / "dangling").wstring(), c.mode).value(), 0) << label;
+    EXPECT_EQ(read_file(dir / "victim"), "precious") << label;
+    EXPECT_FALSE(std::filesystem::exists(dir / "nowhere")) << label;
+  }
+}
+
+TEST(FileHandle, TheLockHoldsAgainstEveryOtherOpening) {
+  TempDir dir;
+  FileHandle first, second;
+  ASSERT_FALSE(first.open((dir / "f").wstring(), OpenMode::read_write));
+  ASSERT_FALSE(second.open((dir / "f").wstring(), OpenMode::read_write));
+  EXPECT_TRUE(first.try_lock());
+  EXPECT_TRUE(first.try_lock());   // taking it again is harmless
+  EXPECT_FALSE(second.try_lock());  // another opening, even in the same process
+  first.close();
+  EXPECT_TRUE(second.try_lock());
+  FileHandle closed;
+  EXPECT_FALSE(closed.try_lock());
+}
+
 TEST(FileHandle, ReadSeekSizeTruncate) {
   TempDir dir;
   write_file(dir / "f", "0123456789");

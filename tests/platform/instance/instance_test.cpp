@@ -102,24 +102,27 @@ TEST(RuntimeFolder, RefusesAFallbackFolderSomeoneElseCouldHavePlanted) {
   struct Case {
     const char* what;
     void (*plant)(const std::filesystem::path& at, const std::filesystem::path& elsewhere);
+    const char* says;
   } cases[] = {
       {"open to others", [](const auto& at, const auto&) {
          std::filesystem::create_directory(at);
          std::filesystem::permissions(at, std::filesystem::perms::all);
-       }},
+       }, "is open to other users"},
       {"a link to a folder", [](const auto& at, const auto& elsewhere) {
          std::filesystem::create_directory(elsewhere);
          std::filesystem::permissions(elsewhere, std::filesystem::perms::owner_all);
          std::filesystem::create_directory_symlink(elsewhere, at);
-       }},
-      {"a plain file", [](const auto& at, const auto&) { std::ofstream(at) << "x"; }},
+       }, "is a link"},
+      {"a plain file", [](const auto& at, const auto&) { std::ofstream(at) << "x"; }, "is no folder"},
   };
   for (const Case& c : cases) {
     TempDir tmp;
     ScopedEnv tmpdir("TMPDIR", tmp.str());
     ScopedEnv no_runtime("XDG_RUNTIME_DIR", "");
     c.plant(tmp / ("montaro-" + std::to_string(::geteuid())), tmp / "elsewhere");
-    EXPECT_EQ(runtime_folder(), std::nullopt) << c.what;
+    std::string problem;
+    EXPECT_EQ(runtime_folder(&problem), std::nullopt) << c.what;
+    EXPECT_NE(problem.find(c.says), std::string::npos) << c.what << ": " << problem;
     EXPECT_FALSE(StartupLock::open(name).has_value()) << c.what;
   }
 }

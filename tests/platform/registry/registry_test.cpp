@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/clock/Clock.h"
 #include "platform/registry/SerialDevices.h"
 #include "platform/text/Text.h"
 #include "tests/support/TempDir.h"
@@ -107,6 +108,7 @@ TEST(Registry, SeesEditsMadeWhileItRuns) {
 }
 
 TEST(Registry, ABrokenFileReadsEmptyIsReportedOnceAndIsNeverOverwritten) {
+  platform::FakeClock clock;
   ProblemCounter problems;
   TempDir dir;
   const auto file = dir / "registry.reg";
@@ -128,10 +130,78 @@ TEST(Registry, ABrokenFileReadsEmptyIsReportedOnceAndIsNeverOverwritten) {
   EXPECT_TRUE(reg.set_value(Root::current_user, kelvora, L"Flicker", Value::dword(0)));
   EXPECT_EQ(g_problems, 1);
 
-  // Broken again: a new version, so a new report.
+  // Broken again: a new version, so a new report, once it has stayed broken past the time an
+  // editor takes.
   write_in_place(file, "garbage\n");
+  EXPECT_TRUE(reg.key_exists(Root::current_user, kelvora));
+  clock.advance(3000);
   EXPECT_FALSE(reg.key_exists(Root::current_user, kelvora));
   EXPECT_EQ(g_problems, 2);
+}
+
+TEST(Registry, AFileUnreadableForAMomentKeepsItsLastValues) {
+  const std::string good = "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Kelvora]\n\"Log\"=dword:00000001\n";
+  struct Case {
+    const char* what;
+    void (*spoil)(const std::filesystem::path& file);
+  } cases[] = {
+      {"half written", [](const auto& f) { write_in_place(f, "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Kelvora]\n\"Log\"=dwo"); }},
+      {"not a regular file", [](const auto& f) {
+         std::filesystem::remove(f);
+         ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0);
+       }},
+      {"too large", [](const auto& f) { write_in_place(f, std::string(max_file_size + 1, ';')); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::FakeClock clock;
+    ProblemCounter problems;
+    TempDir dir;
+    const auto file = dir / "registry.reg";
+    write_in_place(file, good);
+    Registry reg(file);
+    ASSERT_EQ(dword_of(reg.get_value(Root::current_user, kelvora, L"Log")), 1u);
+
+    c.spoil(file);
+    for (int step = 0; step < 3; ++step) {
+      EXPECT_EQ(dword_of(reg.get_value(Root::current_user, kelvora, L"Log")), 1u) << step;
+      EXPECT_FALSE(reg.create_key(Root::current_user, L"Other")) << "never written over while unreadable";
+      clock.advance(900);
+    }
+    EXPECT_EQ(g_problems, 0) << "not reported while it may be an editor at work";
+
+    // Written again within the time: its new values, and nothing was reported.
+    std::filesystem::remove(file);
+    write_in_place(file, good + "\"Flicker\"=dword:00000002\n");
+    EXPECT_EQ(dword_of(reg.get_value(Root::current_user, kelvora, L"Flicker")), 2u);
+    EXPECT_TRUE(reg.create_key(Root::current_user, L"Other"));
+
+    // Still unreadable after the time: empty, reported once, and left as it is.
+    c.spoil(file);
+    EXPECT_TRUE(reg.key_exists(Root::current_user, kelvora));
+    clock.advance(3000);
+    EXPECT_FALSE(reg.key_exists(Root::current_user, kelvora));
+    EXPECT_FALSE(reg.get_value(Root::current_user, kelvora, L"Log"));
+    EXPECT_EQ(g_problems, 1);
+  }
+}
+
+TEST(Registry, ReadingNeverCreatesTheFile) {
+  TempDir dir;
+  const auto file = dir / "montaro" / "registry.reg";
+  Registry reg(file);
+  EXPECT_FALSE(reg.open_and_get_value(Root::current_user, kelvora, L"Log"));
+  EXPECT_FALSE(reg.get_value(Root::current_user, kelvora, L"Log"));
+  EXPECT_FALSE(reg.key_exists(Root::current_user, kelvora));
+  EXPECT_FALSE(std::filesystem::exists(dir / "montaro")) << "neither the file, its lock nor its folder";
+  // The made-up serial ports need no file either.
+  EXPECT_TRUE(reg.key_exists(Root::local_machine, L"Drivers\\Active"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "montaro"));
+
+  // Once the file exists, a read leaves the key behind, as the device's registry did.
+  ASSERT_TRUE(reg.create_key(Root::current_user, L"Other"));
+  EXPECT_FALSE(reg.open_and_get_value(Root::current_user, kelvora, L"Log"));
+  EXPECT_TRUE(reg.key_exists(Root::current_user, kelvora));
 }
 
 TEST(Registry, AFileThatIsNotRegularIsNotReadNorReplaced) {

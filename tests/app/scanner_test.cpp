@@ -52,18 +52,22 @@ TEST_P(ScannerTest, TheSearchFindsTheReceiverAndOkSavesItsPortForTheNextStart) {
   EXPECT_TRUE(app.visible(L"GPSSettings", L"btnStop"));
   ASSERT_TRUE(search_over());
 
-  const std::vector<std::wstring> expected = app.ui([] {
+  // The start, one line for each rate tried (2400 and 4800 run their whole attempt; the line of
+  // 9600 shows when a tick falls into its short attempt), then success; raw receiver text follows.
+  const std::vector<std::wstring> attempted = app.ui([] {
     return std::vector<std::wstring>{text(L"GPS_SEARCH_START"), text(L"GPS_SEARCH_BAUDRATE") + L"2400",
-                                     text(L"GPS_SEARCH_BAUDRATE") + L"4800",
-                                     text(L"GPS_SEARCH_BAUDRATE") + L"9600", text(L"GPS_SEARCH_SUCCESS")};
+                                     text(L"GPS_SEARCH_BAUDRATE") + L"4800"};
   });
-  // A "waiting" line shows while the search has no rate yet (at most once, before the first rate).
+  const std::wstring at_9600 = app.ui([] { return text(L"GPS_SEARCH_BAUDRATE") + L"9600"; });
+  const std::wstring success = app.ui([] { return text(L"GPS_SEARCH_SUCCESS"); });
   std::vector<std::wstring> lines = info_lines();
+  // A "waiting" line shows while the search has no rate yet (at most once, before the first rate).
   const std::wstring waiting = app.ui([] { return text(L"GPS_SEARCH_WAITING"); });
   if (lines.size() > 1 && lines[1] == waiting) lines.erase(lines.begin() + 1);
-  ASSERT_GE(lines.size(), expected.size());
-  lines.resize(expected.size());  // raw receiver text follows
-  EXPECT_EQ(lines, expected);
+  if (lines.size() > 3 && lines[3] == at_9600) lines.erase(lines.begin() + 3);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(std::vector<std::wstring>(lines.begin(), lines.begin() + 3), attempted);
+  EXPECT_EQ(lines[3], success);
   EXPECT_EQ(app.selected_item(L"GPSSettings", L"cmbPort"), L"COM0:");
   EXPECT_EQ(app.selected_item(L"GPSSettings", L"cmbBaudRate"), L"9600");
   EXPECT_TRUE(app.visible(L"GPSSettings", L"btnScan"));

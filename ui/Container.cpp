@@ -8,6 +8,7 @@
 #include "ui/Canvas.h"
 #include "ui/Device.h"
 #include "ui/Form.h"
+#include "ui/Log.h"
 #include "ui/Properties.h"
 
 namespace skinner {
@@ -44,6 +45,13 @@ std::pair<int, int> place_axis(AnchorMode mode, int pos, int extent, int design,
 }
 
 bool valid_button(int b) { return b >= 0 && b < 3; }
+
+// The forms whose controls are being made now, outermost first: a form that holds itself through
+// the templates of its panels would make controls without end.
+std::vector<std::wstring>& forms_loading() {
+  static std::vector<std::wstring> names;
+  return names;
+}
 
 }  // namespace
 
@@ -351,6 +359,17 @@ void Container::set_visible(bool flag) {
 }
 
 void Container::load() {
+  auto& loading = forms_loading();
+  if (!m_name.empty() && std::find(loading.begin(), loading.end(), m_name) != loading.end()) {
+    write_log(L"skin: form " + m_name + L" holds itself through the templates of its panels; left empty\n");
+    return;
+  }
+  loading.push_back(m_name);
+  load_children();
+  loading.pop_back();
+}
+
+void Container::load_children() {
   if (!m_name.empty()) {
     m_section = m_properties->get_kind(m_name, m_name);
     m_design_size = m_properties->get_point(m_section, m_name, m_name, L"Size", Point{});

@@ -114,6 +114,8 @@ class Container : public ForwardingListener, private liba::Nocopy {
   Listener* next() const override { return m_owner; }
 
  private:
+  // The skin-made children, made or refreshed, and then every child loaded.
+  void load_children();
   Control* child_at(Point p) const;  // top-most visible child under p
   void end_capture_with_releases();
 

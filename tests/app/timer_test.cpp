@@ -106,7 +106,8 @@ TEST_P(TimerTest, PositionMessagesGoOutAtLeastAMinuteApartAndOnlyWhenThePosition
     settings[L"SMS"][L"Period"].set(L"5");
     settings[L"SMS"][L"Address"].set(L"+4100|*separator*||*separator*|+4200");
   });
-  ASSERT_TRUE(app.wait_advancing([&] { return app.main_form()->driver()->state() == POSITION; }));
+  // A fix with a position has come through the filter (it shows on the page).
+  ASSERT_TRUE(app.wait_advancing([&] { return app.text_of(L"Main", L"lcdBig") == speed_text(5); }));
   app.advance(30000);
   EXPECT_EQ(outbox_count(), 0u) << "not before a minute has passed";
   app.advance(31000);

@@ -2,13 +2,17 @@
 // screen are cut to what a screen can use before anything sums them while painting, and a handler
 // that destroys the control that raised its event (or the control's form) is safe. Its own program:
 // it registers every widget type.
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "base/Log.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/SkinPainting.h"
+#include "tests/support/TempDir.h"
 #include "tests/ui/FormTesting.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/Edit.h"
@@ -121,6 +125,23 @@ TEST_P(HostileSkinTest, ValuesBeyondAnyScreenAreCutToItBeforeTheyArePainted) {
 // Every form of the skin, made by the skin's own types as the program makes them.
 TEST_P(HostileSkinTest, EveryFormOfTheSkinIsShown) {
   EXPECT_EQ(paint_every_form(*properties, driver), 3);
+}
+
+// A panel whose template is the form that holds it would make controls without end: the inner
+// copy is left empty, and said once.
+TEST_P(HostileSkinTest, AFormThatHoldsItselfThroughATemplateIsLeftEmptyThere) {
+  use_skin(R"(<skin name="Loop"><resolution width="240" height="320"/>
+    <kind name="Outer"><string key="FormTemplate">Inner</string></kind>
+    <kind name="Back"><string key="FormTemplate">F</string></kind>
+    <form name="Inner"><pair key="Size" x="100" y="100"/>
+      <control name="back" type="Panel" kind="Back"/></form>
+    <form name="F"><pair key="Size" x="160" y="160"/>
+      <control name="outer" type="Panel" kind="Outer"><pair key="Size" x="100" y="100"/></control></form></skin>)");
+  host.log_lines.clear();
+  EXPECT_EQ(paint_every_form(*properties, driver), 2);
+  EXPECT_EQ(host.lines_starting(L"skin: form "),
+            (std::vector<std::wstring>{L"skin: form Inner holds itself through the templates of its panels; left empty\n",
+                                       L"skin: form F holds itself through the templates of its panels; left empty\n"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, HostileSkinTest, both_device_kinds(), device_kind_name);
@@ -237,6 +258,52 @@ TEST_P(SenderDeletionTest, HandlersMayDestroyTheSenderOrItsForm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, SenderDeletionTest, both_device_kinds(), device_kind_name);
+
+// ---- the fatal report of a form without a chosen variant -----------------------------------------
+
+// It names the form, the skin file and the screen, and says whether the form is missing or too big.
+TEST(SkinFatalReport, NamesTheFormTheSkinFileAndTheScreen) {
+  TempDir dir;
+  const std::string skin = (dir.path() / "report.skin").string();
+  {
+    const std::vector<std::uint8_t> bytes = compile_skin(R"(<skin name="Report">
+      <form name="Big"><pair key="Size" x="300" y="100"/></form>
+      <form name="PhoneOnly"><string key="Devices">S</string><pair key="Size" x="100" y="100"/></form></skin>)");
+    std::ofstream(skin, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  struct Case {
+    const char* form;
+    const char* width;
+    const char* height;
+    const char* device;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"NoSuchForm", "240", "320", "pocketpc",
+       "Gluck: no form NoSuchForm in the skin " + skin +
+           " (screen 240x320, work area 240x320, Pocket PC) @ find_in_tree_with_exception2"},
+      {"Big", "240", "320", "pocketpc",
+       "Gluck: no variant of the form Big fits the screen in the skin " + skin +
+           " (screen 240x320, work area 240x320, Pocket PC) @ find_in_tree_with_exception2"},
+      {"Big", "176", "220", "smartphone",
+       "Gluck: no variant of the form Big fits the screen in the skin " + skin +
+           " (screen 176x220, work area 176x220, Smartphone) @ find_in_tree_with_exception2"},
+      {"PhoneOnly", "480", "640", "pocketpc",
+       "Gluck: no variant of the form PhoneOnly fits the screen in the skin " + skin +
+           " (screen 480x640, work area 480x640, Pocket PC) @ find_in_tree_with_exception2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    ChildProcess peer = ChildProcess::must_start({SKIN_REPORT_PEER, skin, c.form, c.width, c.height, c.device});
+    const std::string output = peer.read_all();
+    EXPECT_EQ(peer.wait(), gluck_exit_status);
+    EXPECT_NE(output.find(c.report + "\n"), std::string::npos) << output;
+  }
+  // A form that fits is no report.
+  ChildProcess fits = ChildProcess::must_start({SKIN_REPORT_PEER, skin, "Big", "480", "640", "pocketpc"});
+  EXPECT_EQ(fits.read_all(), "");
+  EXPECT_EQ(fits.wait(), 0);
+}
 
 }  // namespace
 }  // namespace montaro::testing

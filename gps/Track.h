@@ -253,6 +253,8 @@ class Track : private liba::Nocopy {
   std::int32_t for_each_line(const LineView& view, std::int32_t limit, LineProcessor* processor);
 
  private:
+  class LineWalk;  // the steps of for_each_line
+
   correct_appending_file* level_file(int level) const { return m_levels[static_cast<std::size_t>(level)].get(); }
   std::wstring level_path(const std::wstring& base, int level) const;
   // Opens the level files for m_access; a refused track keeps no file open.

@@ -10,9 +10,11 @@
 
 namespace gps::track_internal {
 
+// Written out octet by octet so that the compiler makes it one load (the line walk decodes
+// thousands of records per drawing).
 inline std::int32_t get32(const unsigned char* at) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(at[i]) << (8 * i);
+  const std::uint32_t v = static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+                          static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
   return static_cast<std::int32_t>(v);
 }
 

@@ -3,8 +3,14 @@
 //
 // The walk starts at the finest level (no finer than the view's scale asks for) from which one step
 // finer would take it over the budget, keeps the points whose segments are visible, and refines to
-// the level below only while that pays: while the points kept stay under three quarters of the
-// budget (and of the track) and number at least nine tenths of the points the pass started from.
+// the level below while the points kept stay under three quarters of the budget (and of the track).
+// A refinement reads again only the stretches of the level below that lie under the visible
+// segments; a stretch under invisible segments is passed over whole, and no segment is drawn across
+// it. So a window that sees a small part of a long trip refines as far as one that sees a short
+// trip over the same ground, and each pass costs what the window shows, not what the trip holds.
+// (A walk that refined everything refined only while nine tenths of the points stayed visible, and
+// drew a window on a long trip with a handful of segments.)
+//
 // The points kept form runs, one per point of the previous pass; when the segments of all runs
 // exceed the budget, each run is thinned to at most k segments (k = 5 down to 1), and with k = 1
 // each run is one segment to the start of the next run. The last run, the end point's, is left
@@ -73,156 +79,256 @@ bool visible(const Window& w, const Track::LinePoint& a, const Track::LinePoint&
            beyond(a.latitude, b.latitude, w.reference.latitude, w.half_latitude + x));
 }
 
-struct Element {
-  std::int32_t position = 0;  // in the level below (where the next pass reads)
-  int kind = 1;               // 2: the segment from the element before it is visible
-  Track::LinePoint point;
-};
-
 }  // namespace
 
-std::int32_t Track::for_each_line(const LineView& view, std::int32_t limit, LineProcessor* processor) {
-  if (limit <= 0 || !processor) return 0;
-  std::int32_t counts[levels];
-  for (int i = 0; i < levels; ++i) counts[i] = level_count(i);
-  if (counts[0] < 2) return 0;
-
-  Window window;
-  window.mode = view.mode;
-  window.first_index = view.first_index;
-  window.last_index = view.last_index;
-  int finest = 0;
-  if (view.mode == 1) {
-    const double cos_lat = std::cos(view.point.latitude * 0.017453292519943295);
-    window.half_longitude = held_u32(view.extent * 11930464.0 / (cos_lat * 111321.37777777777));
-    window.half_latitude = held_u32(view.extent * 107.35122967465703);
-    while (finest < levels - 1 && threshold(finest + 1) <= view.scale) ++finest;
+// One walk: its window and levels, the passes from the starting level down, then thinning and
+// delivery of what the last pass kept.
+class Track::LineWalk {
+ public:
+  LineWalk(Track& track, const LineView& view, std::int32_t limit) : m_track(track), m_limit(limit) {
+    for (int i = 0; i < levels; ++i) m_counts[i] = track.level_count(i);
+    m_window.mode = view.mode;
+    m_window.first_index = view.first_index;
+    m_window.last_index = view.last_index;
+    m_window.reference = LinePoint(view.point, 0);
+    if (view.mode == 1) {
+      const double cos_lat = std::cos(view.point.latitude * 0.017453292519943295);
+      m_window.half_longitude = held_u32(view.extent * 11930464.0 / (cos_lat * 111321.37777777777));
+      m_window.half_latitude = held_u32(view.extent * 107.35122967465703);
+      while (m_finest < levels - 1 && threshold(m_finest + 1) <= view.scale) ++m_finest;
+    }
   }
-  window.reference = LinePoint(view.point, 0);
 
-  unsigned char record[point_record_size];
-  if (!read_record(counts[0] - 1, record)) return 0;
-  const LinePoint end(get32(record), get32(record + 4), counts[0] - 1);
+  // The passes, from the starting level down as far as refining goes. False when nothing is
+  // visible (or the track has too few points to walk).
+  bool refine() {
+    if (m_counts[0] < 2) return false;
+    unsigned char record[point_record_size];
+    if (!m_track.read_record(m_counts[0] - 1, record)) return false;
+    m_end = LinePoint(get32(record), get32(record + 4), m_counts[0] - 1);
 
-  // The point of position p at `level`; position counts[level] stands for the end point.
-  auto point_at = [&](int level, std::int32_t p, Element& out) {
-    if (p == counts[level]) {
-      out.point = end;
-      out.position = level >= 2 ? counts[level - 1] : counts[0];
-      return true;
+    // The finest level, not below the finest the view asks for, from which one step finer would
+    // exceed the budget; its first pass reads the whole level and the end point.
+    int level = levels - 1;
+    while (level > m_finest && m_counts[level - 1] <= m_limit) --level;
+    m_work.clear();
+    for (std::int32_t p = 0; p <= m_counts[level]; ++p) m_work.push_back({p, false});
+
+    for (;;) {
+      pass(level);
+      if (m_kept.empty()) return false;
+      const auto m = static_cast<std::int64_t>(m_kept.size());
+      if (m > 3 * static_cast<std::int64_t>(m_limit) / 4 || m > 3 * static_cast<std::int64_t>(m_counts[0]) / 4 ||
+          level == m_finest)
+        return true;
+      next_work(level - 1);
+      --level;
     }
-    if (level == 0) {
-      if (!read_record(p, record)) return false;
-      out.point = LinePoint(get32(record), get32(record + 4), p);
-      out.position = p;
-      return true;
-    }
-    IndexRecord r;
-    if (!read_index(level, p, r)) return false;
-    out.point = LinePoint(r.longitude, r.latitude, r.index);
-    out.position = r.parent;
-    return true;
+  }
+
+  // Delivers the segments of the runs kept, thinned to the budget, and returns how many.
+  std::int32_t deliver(LineProcessor& processor) const {
+    const int step = thinning_step();
+    // Even one segment per run can exceed the budget when the starting level holds more visible
+    // points than that; the budget is kept all the same.
+    std::int32_t delivered = 0;
+    walk_runs(step, [&](const Element& a, const Element& b) {
+      processor.process(a.point, b.point);
+      return ++delivered < m_limit;
+    });
+    return delivered;
+  }
+
+ private:
+  struct Element {
+    std::int32_t position = 0;  // in the level below (where the next pass reads)
+    int kind = 1;               // 2: the segment from the element before it is visible
+    LinePoint point;
+  };
+  // Where one run of the next pass starts reading; `alone`: only that record, because the segments
+  // after it were not visible, so the stretch up to the next entry is not read again.
+  struct Entry {
+    std::int32_t from = 0;
+    bool alone = false;
   };
 
-  int level = levels - 1;
-  while (level > finest && counts[level - 1] <= limit) --level;
-
-  std::vector<std::int32_t> work(static_cast<std::size_t>(counts[level]) + 1);
-  for (std::size_t k = 0; k < work.size(); ++k) work[k] = static_cast<std::int32_t>(k);
-  std::vector<Element> kept;
-  std::vector<std::size_t> run_starts;
-
-  for (;;) {
-    kept.clear();
-    run_starts.clear();
-    bool has_previous = false;
-    Element previous;
-    for (std::size_t k = 0; k < work.size(); ++k) {
-      run_starts.push_back(kept.size());
-      const std::int64_t from = work[k];
-      // The last entry runs up to and including the end point.
-      const std::int64_t to = k + 1 < work.size() ? work[k + 1] : std::int64_t{counts[level]} + 1;
-      for (std::int64_t p = from; p < to; ++p) {
-        Element e;
-        if (!point_at(level, static_cast<std::int32_t>(p), e)) continue;
-        if (!has_previous) {
-          previous = e;
-          previous.kind = 1;
-          has_previous = true;
-        } else if (visible(window, previous.point, e.point)) {
-          if (previous.kind == 1) kept.push_back(previous);
-          e.kind = 2;
-          kept.push_back(e);
-          previous = e;
-        } else {
-          previous = e;
-          previous.kind = 1;
-        }
-      }
+  // Reads the records of one level forward, in blocks: a pass reads its stretches in increasing
+  // order, so one read of the file serves a whole stretch (the walk's cost is mostly the number of
+  // reads it makes). `expect` tells how far the stretch being read goes, so that a block reads
+  // nothing beyond it.
+  class Reader {
+   public:
+    // `block` is the walk's, kept from one pass to the next.
+    Reader(correct_appending_file* file, std::size_t record_size, std::int32_t count, std::vector<unsigned char>& block)
+        : m_file(file), m_size(record_size), m_count(count), m_block(block) {}
+    void expect(std::int64_t end) { m_stop = std::min<std::int64_t>(end, m_count); }
+    // Record p, or null when it cannot be read.
+    const unsigned char* record(std::int32_t p) {
+      if (p < m_first || p >= m_first + m_held) fill(p);
+      return p >= m_first && p < m_first + m_held ? m_block.data() + static_cast<std::size_t>(p - m_first) * m_size
+                                                  : nullptr;
     }
-    run_starts.push_back(kept.size());
-    if (kept.empty()) return 0;
 
-    const auto m = static_cast<std::int64_t>(kept.size());
-    if (m > 3 * static_cast<std::int64_t>(limit) / 4 || m > 3 * static_cast<std::int64_t>(counts[0]) / 4 ||
-        m < 9 * static_cast<std::int64_t>(work.size()) / 10)
-      break;
-    if (level == 0) break;
-    // The next pass reads the level below from the positions of the points kept, held within that
-    // level and never going back.
-    const std::int32_t below = counts[level - 1];
-    work.clear();
-    std::int32_t floor = 0;
-    for (const Element& e : kept) {
-      floor = std::clamp(e.position, floor, below);
-      work.push_back(floor);
+   private:
+    static constexpr std::int64_t block_records = 2048;
+    void fill(std::int32_t p) {
+      m_first = p;
+      m_held = 0;
+      const std::int64_t n = std::min(block_records, std::max<std::int64_t>(m_stop - p, 1));
+      if (!m_file || p < 0 || p + n > m_count) return;
+      const auto octets = static_cast<std::size_t>(n) * m_size;
+      if (m_block.size() < octets) m_block.resize(octets);
+      if (!m_file->seek(static_cast<std::uint64_t>(p) * m_size)) return;
+      m_held = static_cast<std::int32_t>(m_file->read(m_block.data(), octets) / m_size);
     }
-    --level;
-    if (level < finest) break;
+
+    correct_appending_file* m_file;
+    std::size_t m_size;
+    std::int32_t m_count;
+    std::int64_t m_stop = 0;
+    std::int32_t m_first = 0;
+    std::int32_t m_held = 0;
+    std::vector<unsigned char>& m_block;
+  };
+
+  // The point of position p at `level`; position counts[level] stands for the end point.
+  bool point_at(int level, std::int32_t p, Reader& reader, Element& out) {
+    if (p == m_counts[level]) {
+      out.point = m_end;
+      out.position = level >= 2 ? m_counts[level - 1] : m_counts[0];
+      return true;
+    }
+    const unsigned char* record = reader.record(p);
+    if (!record) return false;
+    // Level 0: the point record (longitude, latitude first); above: the index record.
+    out.point = LinePoint(get32(record), get32(record + 4), level == 0 ? p : get32(record + 8));
+    out.position = level == 0 ? p : get32(record + 12);
+    return true;
   }
 
-  // Walks the runs (all but the last) with thinning step k (0: none) and hands every counted segment
-  // to `take`, which returns false to stop.
-  const std::size_t last = kept.size() - 1;
-  auto walk = [&](int k, auto&& take) {
-    for (std::size_t r = 0; r + 2 < run_starts.size(); ++r) {
-      const std::size_t s = run_starts[r];
-      const std::size_t e = run_starts[r + 1];
+  // One pass at `level` over the work list: keeps the points of the visible segments, one run per
+  // entry. The previous point carries over from one entry to the next, except past a stretch that
+  // is not read again: no segment crosses it.
+  void pass(int level) {
+    // A pass keeps each point it reads at most once.
+    std::int64_t reads = 0;
+    for (std::size_t k = 0; k < m_work.size(); ++k) reads += std::max<std::int64_t>(reach(level, k) - m_work[k].from, 0);
+    m_kept.resize(static_cast<std::size_t>(reads));
+    std::size_t kept = 0;
+    m_run_starts.clear();
+    m_run_starts.reserve(m_work.size() + 1);
+    Reader reader(m_track.level_file(level), level == 0 ? point_record_size : index_record_size, m_counts[level], m_block);
+    std::int64_t stretch_end = -1;
+    bool has_previous = false;
+    bool previous_kept = false;
+    Element previous;
+    for (std::size_t k = 0; k < m_work.size(); ++k) {
+      m_run_starts.push_back(kept);
+      if (k > 0 && m_work[k - 1].alone) has_previous = false;
+      const std::int64_t from = m_work[k].from;
+      if (from >= stretch_end) {
+        // A stretch read without a break: up to the end of the first entry that reads alone.
+        std::size_t j = k;
+        while (j + 1 < m_work.size() && !m_work[j].alone) ++j;
+        stretch_end = reach(level, j);
+        reader.expect(stretch_end);
+      }
+      for (std::int64_t p = from, to = reach(level, k); p < to; ++p) {
+        Element e;
+        if (!point_at(level, static_cast<std::int32_t>(p), reader, e)) continue;
+        if (has_previous && visible(m_window, previous.point, e.point)) {
+          if (!previous_kept) m_kept[kept++] = previous;
+          e.kind = 2;
+          m_kept[kept++] = e;
+          previous_kept = true;
+        } else {
+          e.kind = 1;
+          has_previous = true;
+          previous_kept = false;
+        }
+        previous = e;
+      }
+    }
+    m_kept.resize(kept);
+    m_run_starts.push_back(kept);
+  }
+
+  // Where entry k of the pass at `level` stops reading (exclusive): at the next entry, or after its
+  // own record when it reads alone; the last entry reads up to and including the end point.
+  std::int64_t reach(int level, std::size_t k) const {
+    const std::int64_t from = m_work[k].from;
+    const std::int64_t next = k + 1 < m_work.size() ? m_work[k + 1].from : std::int64_t{m_counts[level]} + 1;
+    return m_work[k].alone ? std::min(from + 1, next) : next;
+  }
+
+  // The work list of the pass at `below` from the points kept: each reads from its own record down
+  // there up to the next one's, or only its own when the segment after it was not visible (the last
+  // one's too: what follows it up to the end was not visible). Positions are held within the level
+  // and never go back.
+  void next_work(int below) {
+    const std::int32_t count = m_counts[below];
+    m_work.clear();
+    std::int32_t floor = 0;
+    for (std::size_t j = 0; j < m_kept.size(); ++j) {
+      floor = std::clamp(m_kept[j].position, floor, count);
+      const bool alone = j + 1 == m_kept.size() || m_kept[j + 1].kind == 1;
+      m_work.push_back({floor, alone});
+    }
+  }
+
+  // Walks the runs (all but the last) with thinning step k (0: none) and hands every counted
+  // segment to `take`, which returns false to stop.
+  template <class Take>
+  void walk_runs(int k, Take&& take) const {
+    const std::size_t last = m_kept.size() - 1;
+    for (std::size_t r = 0; r + 2 < m_run_starts.size(); ++r) {
+      const std::size_t s = m_run_starts[r];
+      const std::size_t e = m_run_starts[r + 1];
       for (std::size_t q = s; q < e; ++q) {
         const bool thin_here = k > 0 && q - s + 1 >= static_cast<std::size_t>(k);
         const std::size_t t = std::min(thin_here ? e : q + 1, last);
-        if (kept[t].kind == 2 && !take(kept[q], kept[t])) return;
+        if (m_kept[t].kind == 2 && !take(m_kept[q], m_kept[t])) return;
         if (thin_here) break;
       }
     }
-  };
-  auto count = [&](int k) {
+  }
+
+  std::int64_t segments(int k) const {
     std::int64_t total = 0;
-    walk(k, [&](const Element&, const Element&) {
+    walk_runs(k, [&](const Element&, const Element&) {
       ++total;
       return true;
     });
     return total;
-  };
-
-  int step = 0;
-  if (count(0) > limit) {
-    step = 1;
-    for (int k = 5; k >= 1; --k) {
-      if (count(k) <= limit) {
-        step = k;
-        break;
-      }
-    }
   }
-  // Even one segment per run can exceed the budget when the starting level holds more visible
-  // points than that; the budget is kept all the same.
-  std::int32_t delivered = 0;
-  walk(step, [&](const Element& a, const Element& b) {
-    processor->process(a.point, b.point);
-    return ++delivered < limit;
-  });
-  return delivered;
+
+  // 0 (no thinning) when every segment fits the budget, else the largest k from 5 down whose runs
+  // fit it, else 1.
+  int thinning_step() const {
+    if (segments(0) <= m_limit) return 0;
+    for (int k = 5; k > 1; --k) {
+      if (segments(k) <= m_limit) return k;
+    }
+    return 1;
+  }
+
+  Track& m_track;
+  const std::int32_t m_limit;
+  std::int32_t m_counts[levels] = {};
+  Window m_window;
+  int m_finest = 0;
+  LinePoint m_end;
+  std::vector<Entry> m_work;
+  std::vector<Element> m_kept;
+  std::vector<std::size_t> m_run_starts;
+  std::vector<unsigned char> m_block;
+};
+
+std::int32_t Track::for_each_line(const LineView& view, std::int32_t limit, LineProcessor* processor) {
+  if (limit <= 0 || !processor) return 0;
+  LineWalk walk(*this, view, limit);
+  if (!walk.refine()) return 0;
+  return walk.deliver(*processor);
 }
 
 }  // namespace gps

@@ -22,6 +22,7 @@ using gps::Track;
 using montaro::testing::append_all;
 using montaro::testing::level_file;
 using montaro::testing::make_point;
+using montaro::testing::MemoryDir;
 using montaro::testing::random_walk;
 using montaro::testing::TempDir;
 using montaro::testing::track_base;
@@ -336,6 +337,75 @@ TEST(LineWalk, RunsAreThinnedToTheBudget) {
     const std::int32_t delivered = track.for_each_line(all, limit, &got);
     expect_sound_walk(points, got.segments, delivered, limit, "limit " + std::to_string(limit));
     EXPECT_GT(delivered, 0) << "limit " << limit;
+  }
+}
+
+// A long trip seen through a window over part of its ground must show at least what a short trip
+// over the same ground shows: the long trip starts its walk at a much coarser level, and a window
+// that sees little of that level must still refine down to the detail the short trip starts with.
+TEST(LineWalk, AWindowOnALongTripShowsTheDetailOfAShortTripOverTheSameGround) {
+  MemoryDir dir;
+  // The ground: a wandering hour over a ski area, about 1.5 km across, and then the way out to the
+  // north. The short trip ends 5 km out, beyond every window below; the long trip goes on for 300
+  // km. Their first points' levels are the same.
+  const std::vector<GPSPoint> ground = random_walk(31, 3000, 1, 6);
+  std::vector<GPSPoint> way_out;
+  GPSPoint p = ground.back();
+  for (int k = 0; k < 60000; ++k) {
+    p = montaro::testing::moved(p, 5, 0.5 * std::sin(k * 0.01));
+    way_out.push_back(p);
+  }
+  Track short_trip(track_base(dir.path(), "short"));
+  Track long_trip(track_base(dir.path(), "long"));
+  append_all(short_trip, ground);
+  append_all(short_trip, std::vector<GPSPoint>(way_out.begin(), way_out.begin() + 1000));
+  append_all(long_trip, ground);
+  append_all(long_trip, way_out);
+  const std::vector<Track::LinePoint> long_points = level0_points(long_trip);
+  const auto n = static_cast<std::int32_t>(ground.size());
+  // The long trip's walks start five levels above the short trip's.
+  ASSERT_GT(long_trip.level_count(8), 500);
+  ASSERT_LT(short_trip.level_count(5), 500);
+
+  const GPSPoint middle = ground[ground.size() / 2];
+  const struct Case {
+    const char* name;
+    std::int32_t mode;
+    GPSPoint centre;
+    double extent;  // mode 1: half-width in metres; the scale is that of a 500-pixel map
+    std::int32_t first, last;  // mode 0
+    std::int32_t limit;
+  } cases[] = {
+      {"the whole ground on the map", 1, middle, 1500, 0, 0, 500},
+      {"a zoomed-in map of its middle", 1, middle, 300, 0, 0, 500},
+      {"a close-up of its start", 1, ground[40], 60, 0, 0, 500},
+      {"a map of its end, where the long trip goes on", 1, ground[ground.size() - 200], 400, 0, 0, 500},
+      {"the whole ground on a profile", 0, {}, 0, -1, n, 480},
+      {"a profile of its middle third", 0, {}, 0, n / 3, 2 * n / 3, 480},
+      {"a profile of a few minutes", 0, {}, 0, 1200, 1500, 960},
+      {"a profile of its last quarter hour", 0, {}, 0, n - 900, n, 480},
+  };
+  for (const Case& c : cases) {
+    Track::LineView view;
+    view.mode = c.mode;
+    view.point = c.centre;
+    view.extent = c.extent;
+    view.scale = 2 * c.extent / 500;
+    view.first_index = c.first;
+    view.last_index = c.last;
+    Collector from_short, from_long;
+    const std::int32_t short_count = short_trip.for_each_line(view, c.limit, &from_short);
+    const std::int32_t long_count = long_trip.for_each_line(view, c.limit, &from_long);
+    expect_sound_walk(long_points, from_long.segments, long_count, c.limit, c.name);
+    ASSERT_GT(short_count, 20) << c.name;
+    EXPECT_GE(long_count, short_count) << c.name;
+    // And the detail lies where the short trip's does: on the same ground.
+    ASSERT_FALSE(from_long.segments.empty()) << c.name;
+    EXPECT_LE(from_long.segments.front().from.index, from_short.segments.front().from.index + 64) << c.name;
+    const auto on_ground = [n](const std::vector<Segment>& segments) {
+      return std::count_if(segments.begin(), segments.end(), [n](const Segment& s) { return s.to.index < n; });
+    };
+    EXPECT_GE(on_ground(from_long.segments), on_ground(from_short.segments)) << c.name;
   }
 }
 

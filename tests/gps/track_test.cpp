@@ -384,6 +384,30 @@ TEST(Track, AFullDiskFailsTheAppendAndLeavesAConsistentPrefix) {
   EXPECT_TRUE(same_files(files_of(base), files_of(fresh)));
 }
 
+TEST(Track, APointACoarseLevelRefusesIsTakenBackFromTheLevelsBelow) {
+  TempDir dir;
+  const std::wstring base = track_base(dir.path(), "t");
+  // Steps of at least 2 m: every point enters level 1. After 189 points the level-1 buffer lacks
+  // one record while level 0's still has room, so the next point makes only level 1 write out.
+  const std::vector<GPSPoint> walk = random_walk(17, 200, 2.2, 3);
+  Track track(base);
+  append_all(track, std::vector<GPSPoint>(walk.begin(), walk.begin() + 189));
+  ASSERT_EQ(track.level_count(1), 189);
+  {
+    FileSizeLimit full(1000);  // level 1 writes part of its buffer, then the disk is "full"
+    EXPECT_FALSE(track.append_fix(POSITION, walk[189]));
+  }
+  EXPECT_EQ(track.level_count(0), 189);
+  EXPECT_EQ(track.level_count(1), 189);
+  expect_pyramid(track);
+  // With room again the point goes in whole.
+  ASSERT_TRUE(track.append_fix(POSITION, walk[189]));
+  EXPECT_EQ(track.level_count(0), 190);
+  EXPECT_EQ(track.level_count(1), 190);
+  expect_pyramid(track);
+  EXPECT_TRUE(track.flush());
+}
+
 TEST(Track, ALevelFileThatCannotOpenCountsAsEmptyAndRefusesAppends) {
   TempDir dir;
   const std::wstring base = track_base(dir.path(), "t");

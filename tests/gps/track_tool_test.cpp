@@ -359,29 +359,32 @@ TEST(TrackTool, NeverOpensALevelThroughASymbolicLink) {
 }
 
 TEST(TrackTool, ALevelThatIsNotAFileIsRefusedBeforeAnythingIsCut) {
-  for (const char* kind : {"folder", "fifo"}) {
-    for (const char* command : {"check", "repair", "append"}) {
-      TempDir temp;
-      const fs::path& dir = temp.path();
-      const std::string base = make_track(dir, "trip", 300);
-      // A torn record that opening for writing would cut.
-      std::ofstream(base + ".00", std::ios::binary | std::ios::app) << "torn!";
-      fs::remove(base + ".05");
-      if (std::string(kind) == "folder") fs::create_directory(base + ".05");
-      else ASSERT_EQ(::mkfifo((base + ".05").c_str(), 0600), 0);
-      std::vector<std::string> before;
-      for (int i = 0; i < Track::levels; ++i) before.push_back(i == 5 ? "" : file_bytes(level_file(platform::text::from_utf8(base), i)));
-      std::vector<std::string> args{command, base};
-      if (std::string(command) == "append") args.push_back(write_file(dir, "more.nmea", nmea_for(random_walk(9, 50, 0.8, 6))).string());
+  for (const int refused : {0, 5}) {
+    for (const char* kind : {"folder", "fifo"}) {
+      for (const char* command : {"check", "repair", "append"}) {
+        TempDir temp;
+        const fs::path& dir = temp.path();
+        const std::string base = make_track(dir, "trip", 300);
+        const std::wstring wbase = platform::text::from_utf8(base);
+        // A torn record that opening for writing would cut.
+        std::ofstream(base + ".03", std::ios::binary | std::ios::app) << "torn!";
+        const fs::path level = level_file(wbase, refused);
+        fs::remove(level);
+        if (std::string(kind) == "folder") fs::create_directory(level);
+        else ASSERT_EQ(::mkfifo(level.c_str(), 0600), 0);
+        std::vector<std::string> before;
+        for (int i = 0; i < Track::levels; ++i) before.push_back(i == refused ? "" : file_bytes(level_file(wbase, i)));
+        std::vector<std::string> args{command, base};
+        if (std::string(command) == "append") args.push_back(write_file(dir, "more.nmea", nmea_for(random_walk(9, 50, 0.8, 6))).string());
 
-      const std::string what = std::string(command) + " with a " + kind + " at level 05";
-      const Result r = run_tool(dir, args);
-      EXPECT_EQ(r.status, 1) << what << ": " << r.out << r.err;
-      EXPECT_NE(r.err.find(base + ".05 is not a regular file"), std::string::npos) << what << ": " << r.err;
-      for (int i = 0; i < Track::levels; ++i) {
-        if (i == 5) continue;
-        EXPECT_EQ(file_bytes(level_file(platform::text::from_utf8(base), i)), before[static_cast<std::size_t>(i)])
-            << what << ", level " << i;
+        const std::string what = std::string(command) + " with a " + kind + " at level " + std::to_string(refused);
+        const Result r = run_tool(dir, args);
+        EXPECT_EQ(r.status, 1) << what << ": " << r.out << r.err;
+        EXPECT_NE(r.err.find(level.string() + " is not a regular file"), std::string::npos) << what << ": " << r.err;
+        for (int i = 0; i < Track::levels; ++i) {
+          if (i == refused) continue;
+          EXPECT_EQ(file_bytes(level_file(wbase, i)), before[static_cast<std::size_t>(i)]) << what << ", level " << i;
+        }
       }
     }
   }

@@ -19,7 +19,9 @@
 #include "tests/support/ToolRun.h"
 #include "tests/ui/FormTesting.h"
 #include "tools/skin-view/SampleItems.h"
+#include "tools/skinc/Lint.h"
 #include "tools/skin-view/SkinView.h"
+#include "ui/Device.h"
 #include "ui/widgets/List.h"
 #include "ui/widgets/ListControls.h"
 #include "ui/widgets/Tree.h"
@@ -218,6 +220,31 @@ TEST(SkinView, AGoodRunSaysNothingAndAWindowNeedsADisplay) {
   const ToolRun window = run_tool({skin, "Main"}, dir);
   EXPECT_EQ(window.status, 1);
   EXPECT_NE(window.errors.find("skin-view: no display to open a window on"), std::string::npos) << window.errors;
+}
+
+// The work area that skin-view and the program place forms in is the one lint measures forms
+// against: a touch screen less its two bars, a Smartphone's by its width.
+TEST(SkinView, LintMeasuresFormsInTheWorkAreaOfTheRunningDevice) {
+  struct Case {
+    pw::Config config;
+    platform::gfx::Size expected;
+  };
+  const Case cases[] = {
+      {pw::Config::pocket_pc().with_screen(320, 240), {320, 188}},
+      {pw::Config::pocket_pc(), {240, 268}},
+      {pw::Config::pocket_pc().with_screen(480, 640), {480, 536}},
+      {pw::Config::smartphone(), {176, 180}},
+      {pw::Config::smartphone().with_screen(240, 320), {240, 266}},
+  };
+  for (const Case& c : cases) {
+    skinner::forget_device_kind();
+    pw::TestDriver driver(c.config);
+    const skinner::WorkArea area = skinner::get_work_area(true);
+    const platform::gfx::Size running{area.size.x, area.size.y};
+    EXPECT_EQ(running, c.expected) << c.config.screen.width << "x" << c.config.screen.height;
+    EXPECT_EQ(skinc::work_area(c.config.screen, c.config.is_smartphone()), running);
+  }
+  skinner::forget_device_kind();
 }
 
 TEST(SkinView, ASkinThatCannotBeReadIsAnError) {

@@ -629,6 +629,24 @@ TEST(SkincLint, FindsWhatTheProgramWouldMiss) {
   EXPECT_EQ(pocket.format().find("has no variant"), std::string::npos) << pocket.format();
 }
 
+// A landscape form as tall as a 320 x 240 screen less the Smartphone's (no) bars does not fit the
+// touch screen's work area, which keeps 26 pixels for each bar.
+TEST(SkincLint, ALandscapeFormTallerThanTheTouchScreensWorkAreaIsAnError) {
+  Diagnostics compiled;
+  const auto image = compile(R"(<skin name="W"><resolution width="320" height="240"/>
+      <form name="Wide"><pair key="Size" x="320" y="200"/></form></skin>)",
+                             compiled);
+  ASSERT_TRUE(image.has_value()) << compiled.format();
+  skinc::NameList names;
+  names.forms = {L"Wide"};
+  Diagnostics d;
+  skinc::lint_skin(*image, "w.skin", names, {}, d);
+  EXPECT_NE(d.format().find("w.skin: error: form \"Wide\" has no variant for a 320 x 240 Pocket PC screen (work area 320 x 188)"),
+            std::string::npos)
+      << d.format();
+  EXPECT_EQ(d.format().find("Smartphone"), std::string::npos) << d.format();
+}
+
 TEST(SkincLint, NameListErrorsNameTheLine) {
   skinc::NameList names;
   Diagnostics d;

@@ -5,9 +5,9 @@
 // drivers of the user's registry file, so the program's receiver search and saved port find it.
 // The bytes go out unchanged (junk and broken sentences included), one line at a time, paced by the
 // receiver times of the log's RMC and GGA sentences divided by FACTOR (default 1: the recorded
-// pace; 0: as fast as the line takes them; see ReplayPlan.h). At the end of the file the line stays open (or, with
-// --loop, the log starts again) until the tool is interrupted; then the port is removed from the
-// list and the line hangs up.
+// pace; 0: as fast as the line takes them; see ReplayPlan.h). At the end of the file the line stays
+// open (or, with --loop, the log starts again) until the tool is interrupted; then the port is
+// removed from the list and the line hangs up.
 //
 // It prints one line when the port is ready: "NAME DEVICE". A port that another replay offers now
 // is refused; an entry left by a replay that was killed is taken over. Exit status: 0 done, 1
@@ -184,10 +184,7 @@ int main(int argc, char** argv) {
   const std::string& log = *read;
 
   auto pty = platform::serial::PseudoTerminal::open();
-  if (!pty) {
-    std::fprintf(stderr, "nmea-replay: no pseudo-terminal\n");
-    return 1;
-  }
+  if (!pty) return failed("no pseudo-terminal");
   platform::registry::Registry& registry = platform::registry::user_registry();
   const std::string registry_file = registry.file().string();
   pid_t held_by = 0;
@@ -198,7 +195,7 @@ int main(int argc, char** argv) {
   }
   std::signal(SIGINT, on_signal);
   std::signal(SIGTERM, on_signal);
-  std::printf("%s %s\n", platform::text::to_utf8(port).c_str(), pty->device().c_str());
+  std::printf("%s %s\n", port_text.c_str(), pty->device().c_str());
   std::fflush(stdout);
 
   const std::vector<nmea_replay::PlannedLine> lines = nmea_replay::plan(log, speed);

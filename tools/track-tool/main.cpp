@@ -99,7 +99,8 @@ std::unique_ptr<gps::Track> open_track(const std::wstring& base, gps::Track::Acc
 
 bool track_exists(const std::wstring& base) {
   os::FileInfo level0(base + L".00");
-  return level0.attributes != os::FileInfo::not_found && !level0.is_directory();
+  // Anything at the name: a level 0 that is not a file is the track's refusal to tell.
+  return level0.attributes != os::FileInfo::not_found;
 }
 
 std::unique_ptr<gps::Track> open_existing(const std::wstring& base, gps::Track::Access access) {

@@ -18,7 +18,6 @@ constexpr Pixel make_pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::
 constexpr std::uint8_t pixel_r(Pixel p) { return std::uint8_t(p >> 16); }
 constexpr std::uint8_t pixel_g(Pixel p) { return std::uint8_t(p >> 8); }
 constexpr std::uint8_t pixel_b(Pixel p) { return std::uint8_t(p); }
-constexpr std::uint8_t pixel_a(Pixel p) { return std::uint8_t(p >> 24); }
 
 class Surface {
  public:

@@ -46,7 +46,6 @@ void HeadlessBackend::wait(std::optional<std::uint64_t> timeout_ms) {
 }
 
 void HeadlessBackend::wait_for_wake(std::optional<std::uint64_t> timeout_ms) {
-  ++m_real_waits;
   pollfd p{m_wake_fd, POLLIN, 0};
   int ms = -1;
   if (timeout_ms) ms = static_cast<int>(std::min<std::uint64_t>(*timeout_ms, 1u << 30));
@@ -231,13 +230,6 @@ void TestDriver::choose_menu(const std::wstring& text) {
     else if (!m->choose_text(text)) fail("the open menu has no choosable \"" + text::to_utf8(text) + "\"");
   });
 }
-void TestDriver::choose_menu_id(std::uintptr_t id) {
-  step([this, id] {
-    MenuOverlay* m = open_menu();
-    if (!m) fail("no menu is open to choose id " + std::to_string(id));
-    else if (!m->choose_id(id)) fail("the open menu has no choosable id " + std::to_string(id));
-  });
-}
 void TestDriver::dismiss_menu() {
   step([this] {
     if (MenuOverlay* m = open_menu()) m->dismiss();
@@ -268,7 +260,6 @@ std::vector<TestDriver::TimerInfo> TestDriver::timers() const {
 
 int TestDriver::idle_resets() const { return state() ? state()->idle_resets : 0; }
 bool TestDriver::input_panel_up() const { return state() && state()->input_panel_up; }
-gfx::Rect TestDriver::top_bar() const { return state() ? shell_top_bar_rect(*state()) : gfx::Rect{}; }
 gfx::Rect TestDriver::bottom_bar() const { return state() ? shell_bottom_bar_rect(*state()) : gfx::Rect{}; }
 gfx::Rect TestDriver::done_button() const { return state() ? shell_done_button_rect(*state()) : gfx::Rect{}; }
 gfx::Rect TestDriver::bar_button_rect(int index) const {

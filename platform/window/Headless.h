@@ -47,8 +47,6 @@ class HeadlessBackend : public Backend {
   Cursor cursor() const { return m_cursor; }
   bool keep_awake() const { return m_keep_awake; }
   int raised() const { return m_raised; }
-  // Waits that blocked for real (no idle handler).
-  int real_waits() const { return m_real_waits; }
   // Blocks on the wake descriptor, whatever the idle handler (for steps that wait on a process).
   void wait_for_wake(std::optional<std::uint64_t> timeout_ms);
 
@@ -62,7 +60,6 @@ class HeadlessBackend : public Backend {
   Cursor m_cursor = Cursor::arrow;
   bool m_keep_awake = false;
   int m_raised = 0;
-  int m_real_waits = 0;
 };
 
 class MenuOverlay;
@@ -106,7 +103,6 @@ class TestDriver {
   std::size_t steps_left() const { return m_steps.size(); }
   // Steps that answer the modal piece that is open when they run.
   void choose_menu(const std::wstring& text);
-  void choose_menu_id(std::uintptr_t id);
   void dismiss_menu();
   void press_message_box_ok();
   // Presses the button `id` (IDOK, IDYES, IDNO) of the open message box.
@@ -152,7 +148,6 @@ class TestDriver {
   int idle_resets() const;
   bool input_panel_up() const;
   // Screen rectangles of the shell's parts.
-  gfx::Rect top_bar() const;
   gfx::Rect bottom_bar() const;
   gfx::Rect done_button() const;
   // Screen rectangle of the bottom bar's button `index`.

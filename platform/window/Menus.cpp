@@ -265,24 +265,6 @@ void MenuOverlay::dismiss() {
   closed = true;
 }
 
-bool MenuOverlay::choose_id(std::uintptr_t id) {
-  std::function<bool(MenuHandle)> find = [&](MenuHandle m) {
-    for (int i = 0; i < menu_item_count(m); ++i) {
-      auto item = menu_item(m, i);
-      if (item->submenu) {
-        if (find(item->submenu)) return true;
-      } else if (!(item->flags & MF_SEPARATOR) && item->id == id) {
-        if (!selectable(*item)) return false;
-        m_result = id;
-        closed = true;
-        return true;
-      }
-    }
-    return false;
-  };
-  return find(root());
-}
-
 bool MenuOverlay::choose_text(const std::wstring& text) {
   std::function<std::optional<MenuItemInfo>(MenuHandle)> find = [&](MenuHandle m) -> std::optional<MenuItemInfo> {
     for (int i = 0; i < menu_item_count(m); ++i) {

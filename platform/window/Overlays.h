@@ -39,9 +39,8 @@ class MenuOverlay : public Overlay {
   MenuHandle root() const { return m_levels.front().menu; }
   // The chosen command id, 0 for none.
   std::uintptr_t result() const { return m_result; }
-  // Chooses the entry with that id (or text, without '&'), searching the sub-menus too. Answers
-  // false when there is none or it is grayed.
-  bool choose_id(std::uintptr_t id);
+  // Chooses the entry with that text (without '&'), searching the sub-menus too. Answers false
+  // when there is none or it is grayed.
   bool choose_text(const std::wstring& text);
   // Where each level of the menu is on the screen; the first is the menu itself.
   std::vector<gfx::Rect> level_rects() const;
@@ -76,7 +75,6 @@ class MessageBoxOverlay : public Overlay {
   void dismiss() override { closed = true; }
   // Closes with `id` when the box has that button; answers whether it has.
   bool press(int id);
-  void press_ok() { press(IDOK); }
   const std::wstring& text() const { return m_text; }
   const std::wstring& caption() const { return m_caption; }
   gfx::Rect ok_rect() const { return m_buttons.front().rect; }

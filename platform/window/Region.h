@@ -25,14 +25,6 @@ class InvalidRegion {
     }
   }
   void clear() { m_rects.clear(); }
-  // Removes what lies inside `r`: held rectangles inside it go; the others stay whole.
-  void subtract_covered(const gfx::Rect& r) {
-    std::erase_if(m_rects, [&](const gfx::Rect& held) { return r.contains(held); });
-  }
-  void clip_to(const gfx::Rect& r) {
-    for (auto& held : m_rects) held = held.intersected(r);
-    std::erase_if(m_rects, [](const gfx::Rect& held) { return held.empty(); });
-  }
   bool empty() const { return m_rects.empty(); }
   gfx::Rect bounds() const {
     gfx::Rect out;

@@ -633,15 +633,6 @@ bool bar_override_back_key(BarHandle bar, bool override_key) {
   return true;
 }
 
-bool bar_show(BarHandle bar, bool show) {
-  State* s = state();
-  BarRec* b = s ? s->bar(bar) : nullptr;
-  if (!b) return false;
-  b->shown = show;
-  mark_screen_dirty(*s, bottom_bar_rect(*s));
-  return true;
-}
-
 LResult send_back_to_focus_window(MessageId msg, WParam w, LParam l) {
   State* s = state();
   return s && s->focus ? send_message(s->focus, msg, w, l) : 0;

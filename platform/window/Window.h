@@ -61,15 +61,12 @@ Hwnd get_parent(Hwnd hwnd);
 Hwnd set_parent(Hwnd hwnd, Hwnd new_parent);
 Hwnd get_owner(Hwnd hwnd);
 std::wstring get_class_name(Hwnd hwnd);
-std::uintptr_t get_window_id(Hwnd hwnd);
 // First top-level window in z-order whose class (without regard to case) and, when given, title
 // (exactly) match.
 Hwnd find_window(std::wstring_view class_name, const std::optional<std::wstring>& title = std::nullopt);
 // Top-level windows in z-order, top first.
 std::vector<Hwnd> top_level_windows();
-std::vector<Hwnd> child_windows(Hwnd parent);
 
-WindowProc get_window_proc(Hwnd hwnd);
 // Installs `proc` and answers the previous one. A procedure replaced while it runs finishes normally.
 WindowProc set_window_proc(Hwnd hwnd, WindowProc proc);
 // Default processing: WM_ACTIVATE (active) gives the focus to the window, WM_CLOSE destroys it,
@@ -98,7 +95,6 @@ gfx::Point client_to_screen(Hwnd hwnd, gfx::Point p);
 gfx::Point screen_to_client(Hwnd hwnd, gfx::Point p);
 std::uint32_t get_style(Hwnd hwnd);
 void set_style(Hwnd hwnd, std::uint32_t style);
-std::uint32_t get_ex_style(Hwnd hwnd);
 // Answers whether the window was visible. Showing a hidden top-level window activates it unless it
 // has WS_EX_NOACTIVATE; hiding the foreground window activates its owner.
 bool show_window(Hwnd hwnd, bool show);
@@ -137,7 +133,6 @@ bool is_key_down(unsigned vk);
 // Adds the rectangle (client coordinates; nothing means the whole window) to the window's update
 // region. WM_PAINT is made up later, when nothing else is waiting.
 void invalidate_rect(Hwnd hwnd, const std::optional<gfx::Rect>& rect = std::nullopt, bool erase = false);
-void validate_rect(Hwnd hwnd, const std::optional<gfx::Rect>& rect = std::nullopt);
 // Bounding box of the update region, empty when nothing is invalid.
 gfx::Rect get_update_rect(Hwnd hwnd);
 struct PaintContext {
@@ -288,7 +283,6 @@ bool bar_set_button(BarHandle bar, std::uint32_t command, const std::optional<st
                     bool indeterminate);
 // While set, Escape (the Back key) goes to the bar's owner as WM_HOTKEY on press and release.
 bool bar_override_back_key(BarHandle bar, bool override_key);
-bool bar_show(BarHandle bar, bool show);
 // Sends the message to the focus window (the Back key handed back to a text field).
 LResult send_back_to_focus_window(MessageId msg, WParam wparam, LParam lparam);
 

@@ -299,11 +299,6 @@ std::wstring get_class_name(Hwnd h) {
   return r ? r->class_name : std::wstring();
 }
 
-std::uintptr_t get_window_id(Hwnd h) {
-  WindowRec* r = find_window(h).rec;
-  return r ? r->id : 0;
-}
-
 Hwnd find_window(std::wstring_view class_name, const std::optional<std::wstring>& title) {
   State* s = state();
   if (!s) return Hwnd{};
@@ -317,16 +312,6 @@ Hwnd find_window(std::wstring_view class_name, const std::optional<std::wstring>
 std::vector<Hwnd> top_level_windows() {
   State* s = state();
   return s ? s->top_levels : std::vector<Hwnd>{};
-}
-
-std::vector<Hwnd> child_windows(Hwnd h) {
-  WindowRec* r = find_window(h).rec;
-  return r ? r->children : std::vector<Hwnd>{};
-}
-
-WindowProc get_window_proc(Hwnd h) {
-  WindowRec* r = find_window(h).rec;
-  return r && r->proc ? *r->proc : WindowProc();
 }
 
 WindowProc set_window_proc(Hwnd h, WindowProc proc) {
@@ -453,11 +438,6 @@ void set_style(Hwnd h, std::uint32_t style) {
     constexpr std::uint32_t kept = WS_VISIBLE | WS_DISABLED | WS_CHILD;
     r->style = (r->style & kept) | (style & ~kept);
   }
-}
-
-std::uint32_t get_ex_style(Hwnd h) {
-  WindowRec* r = find_window(h).rec;
-  return r ? r->ex_style : 0;
 }
 
 bool show_window(Hwnd h, bool show) {
@@ -615,13 +595,6 @@ void invalidate_rect(Hwnd h, const std::optional<gfx::Rect>& rect, bool erase) {
   if (add.empty()) return;
   r->invalid.add(add);
   r->erase = r->erase || erase;
-}
-
-void validate_rect(Hwnd h, const std::optional<gfx::Rect>& rect) {
-  WindowRec* r = find_window(h).rec;
-  if (!r) return;
-  if (rect) r->invalid.subtract_covered(*rect);
-  else r->invalid.clear();
 }
 
 gfx::Rect get_update_rect(Hwnd h) {

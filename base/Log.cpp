@@ -8,6 +8,7 @@
 
 #include "base/Path.h"
 #include "base/Registry.h"
+#include "platform/clock/Clock.h"
 #include "platform/registry/Registry.h"
 #include "platform/text/Text.h"
 
@@ -75,6 +76,23 @@ class LogFront final : public liba::TextOStream<wchar_t> {
   // Changes only under both locks, so the switch lock is enough to read it.
   bool enabled() const { return m_enabled; }
 
+  // Reads the switch, unless the last reading still stands: younger than log_switch_check_ms and
+  // no registry change of this process since. The caller holds the switch lock.
+  void read_switch() {
+    const std::uint64_t now = platform::monotonic_ms();
+    const std::uint64_t changes = platform::registry::change_count();
+    // A clock set back (a test's clock put in) reads again too.
+    if (m_read && changes == m_read_changes && now >= m_read_ms && now - m_read_ms < log_switch_check_ms) return;
+    // Read outside the log lock: the registry has a lock of its own, and the log lock is innermost.
+    std::uint32_t value = 0;
+    os::registry_read_dword(log_registry_key, log_registry_value, value);
+    m_read = true;
+    m_read_ms = now;
+    m_read_changes = changes;
+    const bool on = value != 0;
+    if (on != m_enabled) switch_to(on, on ? liba::expand_path(log_file_path) : std::wstring());
+  }
+
   static LogFront& instance() {
     static LogFront* const front = new LogFront();
     return *front;
@@ -95,6 +113,9 @@ class LogFront final : public liba::TextOStream<wchar_t> {
   }
 
   Mutex m_switch_lock;
+  bool m_read = false;  // the last reading of the switch, under the switch lock
+  std::uint64_t m_read_ms = 0;
+  std::uint64_t m_read_changes = 0;
   Mutex m_lock;  // the log lock
   bool m_enabled = false;
   bool m_closed = false;  // after the exit handler: stays off
@@ -106,12 +127,15 @@ class LogFront final : public liba::TextOStream<wchar_t> {
 liba::TextOStream<wchar_t>& get_log() {
   LogFront& front = LogFront::instance();
   Mutex::Lock order(front.switch_lock());
-  // Read outside the log lock: the registry has a lock of its own, and the log lock is innermost.
-  std::uint32_t value = 0;
-  os::registry_read_dword(log_registry_key, log_registry_value, value);
-  const bool on = value != 0;
-  if (on != front.enabled()) front.switch_to(on, on ? liba::expand_path(log_file_path) : std::wstring());
+  front.read_switch();
   return front;
+}
+
+bool log_is_on() {
+  LogFront& front = LogFront::instance();
+  Mutex::Lock order(front.switch_lock());
+  front.read_switch();
+  return front.enabled();
 }
 
 void liba::set_fatal_message_shower(FatalMessageShower shower) { g_shower.store(shower); }

@@ -2,7 +2,8 @@
 //
 // The log is off unless the registry value "Log" (a DWORD under HKEY_CURRENT_USER\Software\Kelvora,
 // in the registry file a user can edit while the program runs) is not zero. get_log() reads that
-// switch at every call; when it turns on, "%app_full_name%.txt" beside the program is created anew
+// switch at every call (it looks at the file at most every log_switch_check_ms of the monotonic clock,
+// and at once after the program itself wrote a registry file); when it turns on, "%app_full_name%.txt" beside the program is created anew
 // (UTF-16LE with a byte-order mark, mode 0600 because it holds the owner record and message texts);
 // when it turns off, the file is closed and keeps what was written. Callers write whole lines
 // ending in "\n", and call get_log() for each line rather than keeping the stream.
@@ -21,6 +22,7 @@
 // without destructors or exit handlers, with the exit status gluck_exit_status.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "base/Mutex.h"
@@ -49,11 +51,17 @@ class Log<wchar_t> final : public TextOStreamFile<wchar_t> {
 // Where the switch is.
 inline constexpr std::wstring_view log_registry_key = L"HKEY_CURRENT_USER\\Software\\Kelvora";
 inline constexpr std::wstring_view log_registry_value = L"Log";
+// How long a reading of the switch stands: an edit of the registry file shows within this time.
+inline constexpr std::uint64_t log_switch_check_ms = 250;
 // The log file, beside the program.
 inline constexpr std::wstring_view log_file_path = L"%app_full_name%.txt";
 
 // The log, after reading its switch (see above).
 liba::TextOStream<wchar_t>& get_log();
+
+// Reads the switch as get_log() does and answers whether lines now reach the log file, so that a
+// caller builds a costly line only for a log that is on.
+bool log_is_on();
 
 // The exit status of a fatal report: EX_SOFTWARE, an internal error (the device program ended with
 // 0, which made a crash look like success).

@@ -54,10 +54,13 @@ void DriverNMEA::add_symbols(const char* bytes, std::size_t count) {
     if (!m_lexer.push(bytes[i])) continue;
     // One write for the line, so that lines of several threads never interleave. The lexer passes
     // printable ASCII only, so a sentence cannot forge log lines.
-    std::wstring line = L"DriverNMEA::add_symbols: {";
-    line += platform::text::from_cp1252(m_lexer.sentence());
-    line += L"\r}\n";
-    get_log() << line;
+    // The line is built only for a log that is on: with the log off a sentence costs no text.
+    if (log_is_on()) {
+      std::wstring line = L"DriverNMEA::add_symbols: {";
+      line += platform::text::from_cp1252(m_lexer.sentence());
+      line += L"\r}\n";
+      get_log() << line;
+    }
     m_decoder.decode(m_lexer.body());
   }
 }

@@ -10,6 +10,7 @@
 #include "base/Path.h"
 #include "base/Text.h"
 #include "gps/TrackInternal.h"
+#include "platform/clock/Clock.h"
 #include "platform/fs/FileSystem.h"
 
 namespace gps {
@@ -200,21 +201,47 @@ bool Track::read_index(int level, std::int32_t i, IndexRecord& out) {
   return file->seek(static_cast<std::uint64_t>(i) * index_record_size) && read_index_record(*file, out);
 }
 
+std::uint64_t Track::held_blocks(std::uint64_t block) const {
+  std::uint64_t held = 0;
+  for (int i = 0; i < levels; ++i)
+    if (const correct_appending_file* file = level_file(i)) held += blocks(file->physical_size(), block);
+  return held;
+}
+
+// The volume is asked once and then again only after space_recheck_ms, or when the estimate comes
+// within space_margin_blocks of what the point needs: a statfs per fix is battery on a handheld. A
+// disk filled from outside meanwhile is met by the short write, cut back to whole records.
 bool Track::has_room() const {
+  constexpr std::uint64_t space_recheck_ms = 5000;
+  constexpr std::uint64_t space_margin_blocks = 64;
+  // What the buffers hold must reach the disk too before this point's records do, and files take
+  // room in whole blocks: count the blocks each level may still need.
+  const auto needed_blocks = [this](std::uint64_t block) {
+    std::uint64_t needed = 0;
+    for (int i = 0; i < levels; ++i) {
+      const correct_appending_file* file = level_file(i);
+      if (!file) continue;
+      const std::uint64_t after = file->logical_size() + (i == 0 ? point_record_size : index_record_size);
+      needed += blocks(after, block) - blocks(file->physical_size(), block);
+    }
+    return needed;
+  };
+  const std::uint64_t now = platform::monotonic_ms();
+  if (m_space.known && now >= m_space.asked_ms && now - m_space.asked_ms < space_recheck_ms) {
+    const std::uint64_t held = held_blocks(m_space.block);
+    const std::uint64_t grown = held > m_space.held_blocks ? held - m_space.held_blocks : 0;
+    const std::uint64_t asked = m_space.free / m_space.block;
+    const std::uint64_t free = asked > grown ? asked - grown : 0;
+    if (free >= needed_blocks(m_space.block) + space_margin_blocks) return true;
+  }
   std::wstring folder = liba::get_folder(m_path);
   if (folder.empty()) folder = L".";
   std::uint64_t free = 0, block = 1;
+  m_space.known = false;
   if (!os::volume_space(folder, free, block)) return false;
-  // What the buffers hold must reach the disk too before this point's records do, and files take
-  // room in whole blocks: count the blocks each level may still need.
-  std::uint64_t needed = 0;
-  for (int i = 0; i < levels; ++i) {
-    const correct_appending_file* file = level_file(i);
-    if (!file) continue;
-    const std::uint64_t after = file->logical_size() + (i == 0 ? point_record_size : index_record_size);
-    needed += blocks(after, block) - blocks(file->physical_size(), block);
-  }
-  return free / block >= needed;
+  if (block == 0) block = 1;
+  m_space = SpaceEstimate{true, free, block, now, held_blocks(block)};
+  return free / block >= needed_blocks(block);
 }
 
 bool Track::append_fix(GPSState state, const GPSPoint& point) {

@@ -278,6 +278,8 @@ class Track : private liba::Nocopy {
   bool climb_levels(Take take);
 
   bool has_room() const;
+  // The levels' records on the disk, in whole blocks of `block` octets.
+  std::uint64_t held_blocks(std::uint64_t block) const;
   bool append_point(const unsigned char (&record)[point_record_size], std::int32_t index, int start);
   bool read_record(std::int32_t i, unsigned char (&out)[point_record_size]);
 
@@ -286,6 +288,16 @@ class Track : private liba::Nocopy {
   bool m_busy = false;
   std::wstring m_refusal;
   std::array<std::unique_ptr<correct_appending_file>, levels> m_levels;
+  // The volume's free space as it was last asked, when, and the blocks the levels held then: until
+  // it is asked again, what the levels grew by since is taken off it (see has_room).
+  struct SpaceEstimate {
+    bool known = false;
+    std::uint64_t free = 0;
+    std::uint64_t block = 1;
+    std::uint64_t asked_ms = 0;
+    std::uint64_t held_blocks = 0;
+  };
+  mutable SpaceEstimate m_space;
 };
 
 }  // namespace gps

@@ -22,6 +22,7 @@ namespace platform::registry {
 namespace {
 
 std::atomic<ProblemListener> g_listener{nullptr};
+std::atomic<std::uint64_t> g_change_count{0};
 
 // A file time stamp is only trusted to show a change once it is older than this: file systems keep
 // coarse times (FAT: 2 s), so an edit within the same tick keeps size and times.
@@ -332,6 +333,7 @@ struct Registry::State {
       ::fsync(dir);  // the rename itself reaches the disk
       ::close(dir);
     }
+    g_change_count.fetch_add(1);
     if (::stat(path.c_str(), &st) == 0) {
       loaded = Signature::of(st);
       raw = content;
@@ -594,5 +596,9 @@ Registry& user_registry() {
 }
 
 void set_problem_listener(ProblemListener listener) { g_listener.store(listener); }
+
+std::uint64_t change_count() { return g_change_count.load(); }
+
+void note_file_changed() { g_change_count.fetch_add(1); }
 
 }  // namespace platform::registry

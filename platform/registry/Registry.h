@@ -83,4 +83,10 @@ Registry& user_registry();
 using ProblemListener = void (*)(std::wstring_view text);
 void set_problem_listener(ProblemListener listener);
 
+// Counts the changes of registry files that this process made itself, and those it was told of
+// with note_file_changed (an edit from outside): a reader that keeps what it read and looks at the
+// file only now and then looks again at once when the count moved.
+std::uint64_t change_count();
+void note_file_changed();
+
 }  // namespace platform::registry

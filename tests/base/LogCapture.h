@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/Log.h"
+#include "platform/registry/Registry.h"
 #include "platform/text/Text.h"
 #include "tests/support/TempDir.h"
 
@@ -39,6 +40,7 @@ class LogCapture : public ::testing::Test {
 
   void set_switch(const std::string& registry_text) const {
     std::ofstream(registry_file(), std::ios::binary | std::ios::trunc) << registry_text;
+    platform::registry::note_file_changed();  // the switch is looked at now, not within a moment
   }
   std::filesystem::path registry_file() const { return dir / "config" / "montaro" / "registry.reg"; }
   std::filesystem::path log_file() const { return dir / "app" / "montaro.txt"; }

@@ -201,6 +201,23 @@ TEST_F(LogTest, ARegistryFileUnreadableForAMomentKeepsTheLogGoing) {
   EXPECT_EQ(log_text(), L"first\nsecond\nthird\nfourth\n");
 }
 
+TEST_F(LogTest, AnEditFromOutsideShowsWithinTheCheckTime) {
+  // The switch is read from the file at most every log_switch_check_ms, so that a log that is off
+  // costs no system call per line; an editor's change still shows once that time has passed.
+  platform::FakeClock clock;
+  get_log() << L"off\n";
+  std::ofstream(registry_file(), std::ios::binary | std::ios::trunc) << montaro::testing::log_on;  // no notice
+  clock.advance(log_switch_check_ms);
+  get_log() << L"on\n";
+  EXPECT_TRUE(log_is_on());
+  EXPECT_EQ(log_text(), L"on\n");
+  std::ofstream(registry_file(), std::ios::binary | std::ios::trunc) << montaro::testing::log_off;
+  clock.advance(log_switch_check_ms);
+  EXPECT_FALSE(log_is_on());
+  get_log() << L"not kept\n";
+  EXPECT_EQ(log_text(), L"on\n");
+}
+
 using GluckDeathTest = LogTest;
 
 TEST_F(GluckDeathTest, WritesTheLogLineShowsTheMessageAndFails) {

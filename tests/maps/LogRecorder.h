@@ -46,6 +46,7 @@ class LogRecorder {
  private:
   void set_switch(const std::string& registry_text) const {
     std::ofstream(m_dir / "config" / "montaro" / "registry.reg", std::ios::binary | std::ios::trunc) << registry_text;
+    platform::registry::note_file_changed();  // the switch is looked at now, not within a moment
   }
 
   TempDir m_dir;

@@ -198,7 +198,9 @@ void FormImpl::on_activate(bool activated) {
 
 void FormImpl::on_close() {
   write_log(L"WM_CLOSE received\n");
-  if (!m_form->can_close()) return;
+  const std::weak_ptr<const bool> life = m_life;
+  // A drop-down's closing event may destroy it, with its box.
+  if (!m_form->can_close() || life.expired()) return;
   if (!m_popup) pw::post_message(window(), pw::WM_END_MODAL, 0, 0);
   if (const Hwnd owner = pw::get_owner(window())) pw::set_foreground_window(owner);
   pw::show_window(window(), false);
@@ -238,7 +240,7 @@ bool FormImpl::on_capture_changed(LParam lparam) {
   if (m_popup && Hwnd::from_lparam(lparam) != window()) {
     // Losing the capture closes a drop-down: its answer does not matter.
     (void)form.can_close();
-    pw::destroy_window(window());
+    if (!life.expired()) pw::destroy_window(window());
     return false;
   }
   return true;

@@ -296,26 +296,53 @@ TEST_F(GpsWidgetTest, SkinEntriesOfTheFourTypesMakeTheWidgets) {
   EXPECT_EQ(dynamic_cast<ControlGPSState*>(form->find_control(L"madeState"))->state(), POSITION);
 }
 
+// A form of one of the program's skins (`skin` below the program folder), its receiver widgets
+// made by the skin; the named one is moved to the top-left corner, to be painted alone.
+class ProgramSkinTest : public GpsWidgetTest {
+ protected:
+  template <class T>
+  T* widget(const char* skin, const wchar_t* form_name, const wchar_t* name) {
+    const std::filesystem::path path = std::filesystem::path(MONTARO_BINARY_DIR) / "program/skins" / skin;
+    program_skin = skinner::Properties::create_from_image(host, read_test_file(path), path.wstring(), host.screen);
+    if (!program_skin || !program_skin->has_skin()) return nullptr;
+    skinner::register_gps_controls();
+    program_form = std::make_unique<skinner::Form>(nullptr, *program_skin, form_name, nullptr);
+    program_form->load();
+    T* found = dynamic_cast<T*>(program_form->find_control(name));
+    if (found) found->set_bounds(Point{0, 0}, found->size());
+    return found;
+  }
+  void TearDown() override {
+    program_form.reset();
+    GpsWidgetTest::TearDown();
+  }
+
+  std::unique_ptr<skinner::Properties> program_skin;
+  std::unique_ptr<skinner::Form> program_form;
+};
+
 // The receiver scanner's sky view in the program's dialog skin, with one satellite of each signal
 // level around the sky and one overhead.
-TEST_F(GpsWidgetTest, TheScannersSkyViewInTheDialogSkin) {
-  const std::filesystem::path skin = std::filesystem::path(MONTARO_BINARY_DIR) / "program/skins/settings/settings.skin";
-  auto dialogs = skinner::Properties::create_from_image(host, read_test_file(skin), skin.wstring(), host.screen);
-  ASSERT_TRUE(dialogs && dialogs->has_skin());
-  skinner::register_gps_controls();
-  skinner::Form scanner(nullptr, *dialogs, L"GPSSettings", nullptr);
-  scanner.load();
-  auto* sky = dynamic_cast<skinner::ControlSkyView*>(scanner.find_control(L"SkyView"));
+TEST_F(ProgramSkinTest, TheScannersSkyViewInTheDialogSkin) {
+  auto* sky = widget<skinner::ControlSkyView>("settings/settings.skin", L"GPSSettings", L"SkyView");
   ASSERT_NE(sky, nullptr);
-  const Point size = sky->size();
-  EXPECT_EQ(size, (Point{100, 100}));
-  sky->set_bounds(Point{0, 0}, size);
+  EXPECT_EQ(sky->size(), (Point{100, 100}));
   receiver.in_view.clear();
   for (int level = 0; level < 10; ++level)
     receiver.in_view.push_back(Satellite{level + 1, 10 + 25 * (level % 3), 36 * level, 10 * level + 5});
   receiver.in_view.push_back(Satellite{20, 90, 0, 48});
   gps::Listener::notify_state_changed(&receiver);
-  EXPECT_TRUE(matches_golden(paint(*sky, size), "tests/maps/golden/sky_view.png"));
+  EXPECT_TRUE(matches_golden(paint(*sky, sky->size()), "tests/maps/golden/sky_view.png"));
+}
+
+// The speedometer of the program's main skin, its needle at 60 per cent of a 100 km/h scale: the
+// needle turns about the dial's centre and points at the fourth long tick.
+TEST_F(ProgramSkinTest, TheSpeedometerInTheMainSkin) {
+  auto* needle = widget<skinner::ControlSpeedometer>("main/main.skin", L"PageRide", L"Speedometer");
+  ASSERT_NE(needle, nullptr);
+  needle->set_max_speed(100 / 3.6);
+  gps::Listener::notify_position(&receiver, moving_at(60 / 3.6), liba::DateTime{});
+  EXPECT_TRUE(matches_golden(paint(*needle, needle->size()), "tests/maps/golden/speedometer.png"));
 }
 
 }  // namespace

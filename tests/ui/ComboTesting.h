@@ -3,6 +3,7 @@
 // the selection and item events; a fixture with that skin's main form.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -49,6 +50,11 @@ class ComboRecorder : public OwnerRecorder {
   void on_item_clicked(skinner::Control* sender, const skinner::CellInfo& cell) override {
     journal.push_back(L"item " + std::to_wstring(cell.row) + L" " + (sender ? sender->name() : L"-"));
   }
+  void on_popup_closed(skinner::Control* sender) override {
+    OwnerRecorder::on_popup_closed(sender);
+    if (when_closed) std::exchange(when_closed, {})();
+  }
+  std::function<void()> when_closed;  // runs once, at the next closing of a drop-down
 };
 
 // The form "Main" of the combo skin, loaded, with the recorder as its owner.

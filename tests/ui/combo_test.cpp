@@ -106,6 +106,27 @@ TEST_P(ComboTest, OpeningAndClosingWithoutAChangeRaisesNoSelection) {
   EXPECT_EQ(owner.journal, (Journal{L"popup-closed "}));
 }
 
+// The box's closing event comes while its drop-down form handles its close; a handler may still
+// destroy the box, and the drop-down with it.
+TEST_P(ComboTest, AHandlerOfTheClosingMayDestroyTheBox) {
+  for (const bool by_key : {true, false}) {
+    SCOPED_TRACE(by_key ? "closed as Escape and Enter close it" : "a tap outside it");
+    auto box = make(Point{10, 10});
+    box->open_dropdown();
+    driver.run_until_idle();
+    ASSERT_TRUE(box->dropdown_open());
+    owner.journal.clear();
+    owner.when_closed = [&] { box.reset(); };
+    if (by_key)
+      box->dropdown_form()->close();
+    else
+      driver.tap(pw::client_to_screen(form->window(), Point{170, 150}));
+    driver.run_until_idle();
+    EXPECT_EQ(box, nullptr);
+    EXPECT_EQ(owner.journal, (Journal{L"popup-closed "}));
+  }
+}
+
 TEST_P(ComboTest, KeysInTheDropDownMirrorTheChoiceAndEnterReportsItOnceAfterClosing) {
   auto box = make(Point{10, 10});
   box->set_selected(0);

@@ -4,7 +4,10 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -150,6 +153,27 @@ TEST(MoveEntry, RenamesButNeverReplaces) {
   EXPECT_EQ(pfs::move_entry((dir / "missing").wstring(), (dir / "x").wstring()).value(), ENOENT);
 }
 
+namespace {
+
+// Runs `body` in a child process under the user and group id 65534 (nobody) when the test runs as
+// root, so that permissions hold as they do for a user; otherwise here. Answers what `body` answers
+// (0 to 254), -1 when the child did not end normally or could not drop its privileges.
+int as_unprivileged_user(const std::function<int()>& body) {
+  if (::geteuid() != 0) return body();
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(255);
+    ::_exit(body());
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) != 255 ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
 // A second file system: /dev/shm is a tmpfs on most machines; skipped where it is the same one.
 class MoveAcrossFileSystems : public ::testing::Test {
  protected:
@@ -198,11 +222,17 @@ TEST_F(MoveAcrossFileSystems, NeverOverwritesAndLeavesNoPartialTarget) {
 }
 
 TEST_F(MoveAcrossFileSystems, SourceThatCannotBeDeletedStaysTheOnlyCopy) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may delete from a read-only folder";
   fs::create_directory(m_here / "ro");
   write_file(m_here / "ro" / "a", "data");
   fs::permissions(m_here / "ro", fs::perms(0555));
-  EXPECT_EQ(pfs::move_entry((m_here / "ro" / "a").wstring(), (m_there / "a").wstring()).value(), EACCES);
+  // Root may delete from a read-only folder, so under root the move runs as another user, who may
+  // read the source and write the target folder but not delete from the read-only one.
+  fs::permissions(m_here.path(), fs::perms(0755));
+  fs::permissions(m_there, fs::perms(0777));
+  fs::permissions(m_here / "ro" / "a", fs::perms(0644));
+  const int error = as_unprivileged_user(
+      [&] { return pfs::move_entry((m_here / "ro" / "a").wstring(), (m_there / "a").wstring()).value(); });
+  EXPECT_EQ(error, EACCES);
   fs::permissions(m_here / "ro", fs::perms(0755));
   EXPECT_EQ(read_file(m_here / "ro" / "a"), "data");
   EXPECT_FALSE(fs::exists(m_there / "a"));

@@ -6,6 +6,7 @@
 #include "app/FormGPSScanner.h"
 #include "app/StatsList.h"
 #include "base/Log.h"
+#include "base/Path.h"
 #include "document/SmsMessages.h"
 #include "document/Statistic.h"
 #include "gps/Listener.h"
@@ -32,8 +33,8 @@ void apply_skin_settings(skinner::Properties& properties) {
   if (!properties.load_skin(skin, screen) && !properties.has_skin()) {
     get_log() << L"apply_skin_settings: the skin " << skin << L" cannot be loaded; the default skin is used\n";
     if (!properties.load_skin(default_skin, screen))
-      gluck(L"apply_skin_settings", L"Neither the skin " + skin + L" nor the default skin " + default_skin +
-                                        L" can be loaded");
+      gluck(L"apply_skin_settings", L"Neither the skin " + liba::expand_path(skin) + L" nor the default skin " +
+                                        liba::expand_path(default_skin) + L" can be loaded");
   }
   const std::wstring language = settings[L"Language"].value();
   if (!properties.load_language(language))

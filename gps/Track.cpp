@@ -107,7 +107,8 @@ void Track::write_out_or_cut_back() {
   }
   for (int level = 1; level < levels; ++level) {
     correct_appending_file* file = level_file(level);
-    if (file->flush()) continue;
+    // A level whose records all reached the file loses none, even when the medium did not confirm.
+    if (file->flush() || file->buffered() == 0) continue;
     // The first record that stays in the buffer names the first point this level loses.
     IndexRecord r;
     const auto first_lost = static_cast<std::int32_t>(file->physical_size() / index_record_size);

@@ -33,7 +33,6 @@
 #include "platform/window/Headless.h"
 #include "platform/window/Window.h"
 #include "tests/document/ProgramFolder.h"
-#include "tests/support/SkinSources.h"
 #include "tests/support/TempDir.h"
 #include "ui/Container.h"
 #include "ui/Device.h"
@@ -78,7 +77,6 @@ class AppDriver {
     std::filesystem::create_directories(m_folder / "documents");
     std::filesystem::permissions(m_folder / "run", std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace);
-    install_test_skins_when_missing();
     close_log();
   }
 
@@ -152,6 +150,7 @@ class AppDriver {
   template <class F>
   auto ui(F fn) -> decltype(fn()) {
     using R = decltype(fn());
+    if (std::this_thread::get_id() == m_ui_id) return fn();  // asked from inside a job
     auto result = std::make_shared<std::optional<std::conditional_t<std::is_void_v<R>, bool, R>>>();
     auto done = std::make_shared<std::atomic<bool>>(false);
     std::uint64_t idles_before = 0;
@@ -292,11 +291,11 @@ class AppDriver {
       if (skinner::Form* f = skinner::Form::current_modal()) f->on_command(name);
     });
   }
+  // A key press and release, handled by the program's own loop (which merges keys and characters
+  // as the device did) before the next call returns.
   void key(unsigned vk) {
-    ui([&] {
-      m_driver->key(vk);
-      m_driver->run_until_idle();
-    });
+    ui([&] { m_driver->key(vk); });
+    ui([] {});
   }
   // The text of a frame, an LCD or a button of the form.
   std::wstring text_of(const std::wstring& form, const std::wstring& name) {
@@ -387,6 +386,7 @@ class AppDriver {
 
  private:
   void ui_thread(const std::wstring& command_line) {
+    m_ui_id = std::this_thread::get_id();
     skinner::forget_device_kind();
     m_driver = std::make_unique<pw::TestDriver>(m_config);
     m_driver->on_failure([](const std::string& what) { ADD_FAILURE() << "window system: " << what; });
@@ -430,41 +430,13 @@ class AppDriver {
     return nullptr;
   }
 
-  // The program folder's own skins when it has them, else the plain test skins of tests/app/skins.
-  void install_test_skins_when_missing() {
-    namespace fs = std::filesystem;
-    const fs::path main_skin = m_folder / "skins" / "main" / "main.skin";
-    if (!fs::exists(main_skin)) {
-      fs::create_directories(main_skin.parent_path());
-      write_skin(main_skin, read_text(fs::path(MONTARO_SOURCE_DIR) / "tests/app/skins/main.xml"));
-    }
-    const fs::path dialog_skin = m_folder / "skins" / "settings" / "settings.skin";
-    std::ifstream in(dialog_skin, std::ios::binary);
-    const std::string octets((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (octets.find("G\0P\0S\0S\0e\0t\0t\0i\0n\0g\0s", 0, 22) != std::string::npos ||
-        octets.find("GPSSettings") != std::string::npos)
-      return;
-    std::string source = read_text(fs::path(MONTARO_SOURCE_DIR) / "assets/skins/settings/settings.xml");
-    const std::size_t end = source.rfind("</skin>");
-    source.insert(end, read_text(fs::path(MONTARO_SOURCE_DIR) / "tests/app/skins/dialogs.xml"));
-    write_skin(dialog_skin, source);
-  }
-  static std::string read_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-  static void write_skin(const std::filesystem::path& path, const std::string& source) {
-    const std::vector<std::uint8_t> image = compile_skin(source);
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-  }
-
   pw::Config m_config;
   ProgramFolder m_folder;
   ScopedEnv m_config_home;
   ScopedEnv m_runtime;
   ScopedEnv m_documents;
   std::thread m_thread;
+  std::atomic<std::thread::id> m_ui_id{};
   std::unique_ptr<pw::TestDriver> m_driver;
   std::atomic<app::MainForm*> m_main{nullptr};
   std::atomic<bool> m_running{false};

@@ -1,11 +1,13 @@
 // A stand-in GPS receiver on a pseudo-terminal registered as a serial port: a thread of its own
-// sends one second of NMEA (RMC, GGA and a GSV report of three satellites) every few real
-// milliseconds, but only while the port is set to the receiver's baud rate, so that a search finds
-// it at that rate alone. The position, speed and height of the next seconds can be changed; with
+// sends one second of NMEA (RMC, GGA and a GSV report of three satellites) for every second of the
+// program's clock (the tests' fake clock), as a receiver does, but only while the port is set to
+// the receiver's baud rate, so that a search finds it at that rate alone. The position, speed and height of the next seconds can be changed; with
 // no fix it sends void sentences (the receiver talks but has no position).
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/clock/Clock.h"
 #include "platform/registry/Registry.h"
 #include "platform/serial/PseudoTerminal.h"
 #include "platform/serial/SerialPort.h"
@@ -64,9 +67,16 @@ class FakeReceiver {
  private:
   void run() {
     int second = 0;
+    std::uint64_t due = 0;
+    std::uint64_t last = 0;
     while (!m_stop) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      if (m_pty->port_baud() != m_baud) continue;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      const std::uint64_t now = platform::monotonic_ms();
+      if (now < last) due = now;  // another clock was put in (the program's test clock)
+      last = now;
+      if (now < due || m_pty->port_baud() != m_baud) continue;
+      // Once a second; after a jump of the clock, not a burst of the missed seconds.
+      due = std::max(due + 1000, now - now % 1000);
       const int s = second++;
       char time[16];
       std::snprintf(time, sizeof time, "%02d%02d%02d.00", 9 + s / 3600 % 15, s / 60 % 60, s % 60);

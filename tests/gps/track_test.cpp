@@ -408,6 +408,43 @@ TEST(Track, APointACoarseLevelRefusesIsTakenBackFromTheLevelsBelow) {
   EXPECT_TRUE(track.flush());
 }
 
+TEST(Track, OpenedForReadingItCreatesCutsAndWritesNothing) {
+  TempDir dir;
+  const std::wstring none = track_base(dir.path(), "none");
+  {
+    Track track(none, Track::Access::read);
+    EXPECT_EQ(track.level_count(0), 0);
+    EXPECT_FALSE(track.append_fix(POSITION, make_point(1, 1)));
+    EXPECT_TRUE(track.check_consistency());
+  }
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+
+  const std::wstring base = track_base(dir.path(), "t");
+  {
+    Track track(base);
+    append_all(track, random_walk(3, 40, 1.2, 3));
+  }
+  std::ofstream(level_file(base, 0), std::ios::binary | std::ios::app) << "torn";
+  const std::vector<std::string> damaged = files_of(base);
+  {
+    Track track(base, Track::Access::read);
+    EXPECT_FALSE(track.is_busy());
+    EXPECT_EQ(track.level_count(0), 40);
+    std::wstring problem;
+    EXPECT_FALSE(track.check_consistency(&problem));
+    EXPECT_EQ(problem, L"level 00 ends in a torn record of 4 octets");
+    EXPECT_FALSE(track.append_fix(POSITION, make_point(1, 1)));
+    EXPECT_FALSE(track.rebuild_levels());
+    // A reader beside a writer: the writer is not refused.
+    Track writer(base);
+    EXPECT_TRUE(writer.is_open());
+  }
+  // The writer cut the torn record; the reader changed nothing else.
+  std::vector<std::string> cut = damaged;
+  cut[0].resize(cut[0].size() - 4);
+  EXPECT_TRUE(same_files(files_of(base), cut));
+}
+
 TEST(Track, ALevelFileThatCannotOpenCountsAsEmptyAndRefusesAppends) {
   TempDir dir;
   const std::wstring base = track_base(dir.path(), "t");

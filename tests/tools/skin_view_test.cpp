@@ -156,27 +156,44 @@ TEST_F(SampleItemsTest, EmptyListsAndTreesGetTheSamplesOthersKeepTheirItems) {
   EXPECT_EQ(tree->row_count(), 5);
 }
 
-// The program's dialog skin: the settings dialog's General page with the settings tree bound to the
-// schema and the default values beside the skin, on both device kinds.
-TEST(SkinView, TheSettingsTreePageMatchesItsGoldens) {
-  struct Case {
-    std::vector<std::string> options;
-    const char* golden;
-  };
-  const Case cases[] = {
-      {{}, "settings-tree-pocketpc.png"},
-      {{"--device", "smartphone"}, "settings-tree-smartphone.png"},
-  };
+// One snapshot of a form of the program's dialog skin for each set of options, against its golden.
+struct DialogSnapshot {
+  std::vector<std::string> options;
+  const char* golden;
+};
+
+void expect_dialog_snapshots(const std::string& form, const std::vector<DialogSnapshot>& cases) {
   TempDir dir;
   const std::string skin = (std::filesystem::path(MONTARO_BINARY_DIR) / "program/skins/settings/settings.skin").string();
   for (const auto& c : cases) {
     const std::filesystem::path out = dir.path() / c.golden;
-    std::vector<std::string> args{skin, "PageGeneral", "--png", out.string()};
+    std::vector<std::string> args{skin, form, "--png", out.string()};
     args.insert(args.end(), c.options.begin(), c.options.end());
     const ToolRun run = run_tool(args, dir);
     ASSERT_EQ(run.status, 0) << c.golden << ": " << run.errors;
     EXPECT_TRUE(matches_golden(read_png(out), std::string("tests/tools/golden/skin-view/") + c.golden));
   }
+}
+
+// The program's dialog skin: the settings dialog's General page with the settings tree bound to the
+// schema and the default values beside the skin, on both device kinds.
+TEST(SkinView, TheSettingsTreePageMatchesItsGoldens) {
+  expect_dialog_snapshots("PageGeneral", {
+                                             {{}, "settings-tree-pocketpc.png"},
+                                             {{"--device", "smartphone"}, "settings-tree-smartphone.png"},
+                                         });
+}
+
+// The receiver scanner on the touch screens of a Pocket PC and the keys-only screens of a
+// Smartphone (where Scan, Stop and OK are soft keys, so the list takes their place), each way up.
+// The sky view is the program's own widget and not drawn here.
+TEST(SkinView, TheReceiverScannerMatchesItsGoldens) {
+  expect_dialog_snapshots("GPSSettings", {
+                                             {{"--screen", "240x320"}, "gps-settings-240x320.png"},
+                                             {{"--screen", "320x240"}, "gps-settings-320x240.png"},
+                                             {{"--device", "smartphone", "--screen", "176x220"}, "gps-settings-176x220.png"},
+                                             {{"--device", "smartphone", "--screen", "220x176"}, "gps-settings-220x176.png"},
+                                         });
 }
 
 TEST(SkinView, AFormTheSkinLacksEndsThroughTheFatalReport) {

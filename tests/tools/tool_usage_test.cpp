@@ -54,6 +54,17 @@ TEST(ToolUsage, HelpAndWrongUsageOfEveryTool) {
       {NMEA_REPLAY_TOOL, {"--speed", "abc", "x.nmea"}, 2, "", "--speed needs a number of 0 or more, not \"abc\""},
       {NMEA_REPLAY_TOOL, {"--colour", "x.nmea"}, 2, "", "unknown option --colour"},
       {NMEA_REPLAY_TOOL, {"@/none.nmea"}, 1, "", "cannot read @/none.nmea: No such file"},
+      // nmea-daygen [--seed N] [--start YYYY-MM-DDThh:mm:ss] [--duration MINUTES]
+      {NMEA_DAYGEN_TOOL, {"--help"}, 0, "usage: nmea-daygen [--seed N] [--start YYYY-MM-DDThh:mm:ss] [--duration MINUTES]", ""},
+      {NMEA_DAYGEN_TOOL, {"-h"}, 0, "20 to 1440 minutes", ""},
+      {NMEA_DAYGEN_TOOL, {"--seed", "-3"}, 2, "", "--seed needs a whole number from 0 to 4294967295, not -3"},
+      {NMEA_DAYGEN_TOOL, {"--seed", "4294967296"}, 2, "", "--seed needs a whole number"},
+      {NMEA_DAYGEN_TOOL, {"--duration", "5"}, 2, "", "--duration needs a whole number of minutes from 20 to 1440, not 5"},
+      {NMEA_DAYGEN_TOOL, {"--start", "2025-02-30T08:00:00"}, 2, "", "--start needs a date and time"},
+      {NMEA_DAYGEN_TOOL, {"--start", "1999-12-31T08:00:00"}, 2, "", "of 2000 to 2099"},
+      {NMEA_DAYGEN_TOOL, {"--duration"}, 2, "", "--duration needs a value"},
+      {NMEA_DAYGEN_TOOL, {"--colour", "red"}, 2, "", "unknown option --colour"},
+      {NMEA_DAYGEN_TOOL, {"day.nmea"}, 2, "", "unexpected argument day.nmea"},
       // trip-stats FILE|- [options]
       {TRIP_STATS_TOOL, {"--help"}, 0, "Snowboarding", ""},
       {TRIP_STATS_TOOL, {"-h"}, 0, "default smart, the program's default filter", ""},

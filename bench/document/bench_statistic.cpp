@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -10,6 +12,8 @@
 
 #include "document/Statistic.h"
 #include "document/TripSettings.h"
+#include "gps/DriverNMEA.h"
+#include "gps/FixFilter.h"
 #include "platform/text/Text.h"
 
 namespace {
@@ -81,5 +85,71 @@ void BM_ProcessPoint(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ProcessPoint);
+
+// The recorded ski day; empty when the data folder is absent.
+const std::string& ski_day() {
+  static const std::string bytes = [] {
+    std::ifstream in(std::filesystem::path(MONTARO_SHARED_DATA) / "tracks" / "ski-day-7.nmea", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }();
+  return bytes;
+}
+
+// The whole path of a recording day per fix, as trip-stats runs it: the bytes in port-sized chunks
+// through the driver, each fix through the smart filter, into the trip's values and its track.
+void BM_SkiDayPerFix(benchmark::State& state) {
+  const std::string& bytes = ski_day();
+  if (bytes.empty()) {
+    state.SkipWithError("recorded data folder absent");
+    return;
+  }
+  std::int64_t fixes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      Folder folder;
+      const document::FixedTripSettings settings;
+      Statistic trip(folder.file("trip.stat"), settings);
+      trip.resume();
+      gps::DriverNMEA driver;
+      FixFilter filter;
+      auto take = [&] {
+        while (std::optional<gps::QueuedFix> fix = driver.pop_fix()) {
+          ++fixes;
+          filter.push(fix->point, 1);
+          GPSPoint point;
+          while (filter.pop(point)) trip.process_point(fix->state, point, point.date);
+        }
+      };
+      state.ResumeTiming();
+      for (std::size_t at = 0; at < bytes.size(); at += gps::receive_chunk_size) {
+        driver.receive(bytes.data() + at, std::min(gps::receive_chunk_size, bytes.size() - at));
+        take();
+      }
+      driver.end_of_input();
+      take();
+      state.PauseTiming();
+      benchmark::DoNotOptimize(trip.get(L"ValueTotalDistance").number());
+    }
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(fixes);
+  state.counters["fixes"] = benchmark::Counter(static_cast<double>(fixes) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_SkiDayPerFix)->Unit(benchmark::kMillisecond);
+
+// A reference for the time per fix above: 1,000 dependent integer steps (about 3,000 instructions)
+// per item, to read that time as a rough instruction count where no counter is at hand.
+void BM_ReferenceThousandSteps(benchmark::State& state) {
+  std::uint64_t x = 1;
+  for (auto _ : state) {
+    for (int i = 0; i < 1000; ++i) {
+      x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+      benchmark::DoNotOptimize(x);
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ReferenceThousandSteps);
 
 }  // namespace

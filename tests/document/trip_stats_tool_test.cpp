@@ -239,4 +239,29 @@ TEST(TripStatsTool, FiltersAsTheProgramDoesByDefault) {
   EXPECT_NEAR(number(plain.trip, "ValueTopSpeed"), 25.41, 0.01);
 }
 
+// Every printed value of the ski day, to its last printed digit, as the tool gave it before the work
+// on the cost per fix: the driver, the filter, the values and the track append keep their results.
+struct RecordedOutput {
+  const char* arguments;
+  const char* expected;  // file under tests/document/expected
+};
+
+class TripStatsRecorded : public ::testing::TestWithParam<RecordedOutput> {};
+
+TEST_P(TripStatsRecorded, PrintsTheRecordedValues) {
+  MONTARO_REQUIRE_SHARED_DATA(data);
+  const RecordedOutput& c = GetParam();
+  const std::string expected =
+      montaro::testing::read_file(fs::path(MONTARO_SOURCE_DIR) / "tests/document/expected" / c.expected);
+  ASSERT_FALSE(expected.empty()) << c.expected;
+  const ToolRun run = run_tool("'" + (data / "tracks" / "ski-day-7.nmea").string() + "'" + c.arguments);
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, expected) << c.arguments;
+}
+
+INSTANTIATE_TEST_SUITE_P(SkiDay, TripStatsRecorded,
+                         ::testing::Values(RecordedOutput{"", "ski-day-7.default.txt"},
+                                           RecordedOutput{" --filter smart", "ski-day-7.smart.txt"},
+                                           RecordedOutput{" --filter none", "ski-day-7.none.txt"}));
+
 }  // namespace

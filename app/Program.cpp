@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/IOControlFactoryGPS.h"
 #include "app/MainForm.h"
 #include "base/Application.h"
 #include "base/Log.h"
@@ -193,7 +194,7 @@ int run_program(const std::wstring& command_line, const ProgramOptions& options)
   step(L" WinMain: 5\n");
   step(L" WinMain: 8\n");
   ProgramSkinHost host;
-  auto document = std::make_unique<Document>(host, std::make_unique<skinner::IOControlFactory>());
+  auto document = std::make_unique<Document>(host, std::make_unique<IOControlFactoryGPS>());
   step_size(L" WinMain: 9 sizeof(Document)=", sizeof(Document));
   auto properties = std::make_unique<skinner::Properties>(host);
   step_size(L" WinMain: 10 sizeof(skinner::Properties)=", sizeof(skinner::Properties));

@@ -54,6 +54,7 @@ MainForm::MainForm(skinner::Properties& properties)
   m_timer = set_timer(0.1);
   m_driver = create_saved_gps_driver();
   show_page(*m_stats_list);
+  gps::Listener::notify_state_changed(m_driver.get());
 }
 
 MainForm::~MainForm() {

@@ -20,6 +20,7 @@
 #include "base/Owner.h"
 #include "base/Stopwatch.h"
 #include "document/Document.h"
+#include "maps/GPSWidgets.h"
 #include "maps/IconsCollection.h"
 #include "platform/process/OpenFiles.h"
 #include "platform/text/Text.h"
@@ -149,6 +150,7 @@ void install_hooks() {
   skinner::register_display_controls();
   skinner::register_edit_control();
   skinner::register_list_controls();
+  skinner::register_gps_controls();
 }
 
 // The owner record says only which fields are set: the log is a plain file that gets copied.

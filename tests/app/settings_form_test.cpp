@@ -13,9 +13,10 @@
 #include "tests/support/FileContents.h"
 #include "tests/support/Golden.h"
 #include "tests/support/SkinPainting.h"
-#include "tests/ui/FormTesting.h"
+#include "tests/ui/SchemaWalk.h"
 #include "ui/LanguageTranslator.h"
 #include "ui/MenuBars.h"
+#include "ui/Power.h"
 #include "ui/WindowSkinHost.h"
 
 namespace montaro::testing {
@@ -54,16 +55,7 @@ class SettingsFormTest : public FormTest, public ::testing::WithParamInterface<D
     ADD_FAILURE() << "no row for the setting";
     return 0;
   }
-  // Scrolls the row into view and taps its value cell.
-  void tap_value(std::int32_t row) {
-    skinner::ControlUniversalSettings& tree = form->general().tree();
-    tree.set_top_row(row);
-    const auto& offsets = tree.column_offsets();
-    const std::int32_t h = tree.row_height(row);
-    const Point p = tree.painter().position() +
-                    Point{(offsets[1] + offsets[2]) / 2, (row - tree.get_top_row()) * h + h / 2};
-    driver.tap(pw::client_to_screen(form->window(), p));
-  }
+  void tap_value(std::int32_t row) { tap_value_cell(driver, *form, form->general().tree(), row); }
   // The screen as a PNG shows it (the session keeps no alpha).
   platform::gfx::Surface shown() {
     platform::image::DecodeOptions options;
@@ -137,6 +129,9 @@ TEST_P(SettingsFormTest, TheGeneralPageEditsTheAboutPageTellsAndOkCloses) {
   // Only in memory: the values file is as it was.
   EXPECT_EQ(weight().value(), L"68.038856");
   EXPECT_EQ(std::filesystem::exists(values), had_values);
+  // The help page the dialog asks for is installed.
+  EXPECT_TRUE(std::filesystem::is_regular_file(
+      platform::text::to_utf8(skinner::help_page_path(app::SettingsForm::help_topic))));
   if (had_values) {
     EXPECT_EQ(read_file(values), values_before);
   }

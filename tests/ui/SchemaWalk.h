@@ -18,6 +18,17 @@ namespace montaro::testing {
 
 inline std::string walk_text(const std::wstring& w) { return platform::text::to_utf8(w); }
 
+// Scrolls the tree's row into view and taps its value cell.
+inline void tap_value_cell(pw::TestDriver& driver, skinner::Form& form, skinner::ControlUniversalSettings& tree,
+                           std::int32_t row) {
+  tree.set_top_row(row);
+  const auto& offsets = tree.column_offsets();
+  const std::int32_t h = tree.row_height(row);
+  const Point p = tree.painter().position() +
+                  Point{(offsets[1] + offsets[2]) / 2, (row - tree.get_top_row()) * h + h / 2};
+  driver.tap(pw::client_to_screen(form.window(), p));
+}
+
 // The program folder gets a second language file and two main skins, so that the language and the
 // skin have something to choose from.
 class SchemaWalkFixture : public FormTest {
@@ -93,14 +104,7 @@ class SchemaWalkFixture : public FormTest {
     return (*node)[rest];
   }
   // Scrolls the row into view and taps its value cell.
-  void tap_value(std::int32_t row) {
-    tree->set_top_row(row);
-    const auto& offsets = tree->column_offsets();
-    const std::int32_t h = tree->row_height(row);
-    const Point p = tree->painter().position() +
-                    Point{(offsets[1] + offsets[2]) / 2, (row - tree->get_top_row()) * h + h / 2};
-    driver.tap(pw::client_to_screen(form->window(), p));
-  }
+  void tap_value(std::int32_t row) { tap_value_cell(driver, *form, *tree, row); }
   std::wstring expanded(const std::wstring& stored) { return liba::expand_path(stored); }
 
   ProgramFolder program;

@@ -73,6 +73,13 @@ void MainForm::show_page(skinner::ControlPanel& page) {
   page.set_focus();
 }
 
+void MainForm::load() {
+  Form::load();
+  for (skinner::Control* child : children())
+    if (child->get_container() && child != m_page) child->set_visible(false);
+  invalidate_rect(skinner::Point{}, window_size());
+}
+
 void MainForm::create_gps_driver() {
   std::unique_ptr<gps::Driver> driver = std::move(m_driver);
   Document& document = *Document::instance();

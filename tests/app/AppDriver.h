@@ -310,6 +310,23 @@ class AppDriver {
       return L"";
     });
   }
+  // Whether the control shows on the composed screen: its rectangle there holds more than one colour.
+  bool drawn(const std::wstring& form, const std::wstring& name) {
+    return ui([&] {
+      skinner::Form* f = form_named(form);
+      skinner::Control* c = f ? find_in(*f, name) : nullptr;
+      if (!c || !c->is_visible()) return false;
+      skinner::Point at = c->position();
+      if (&c->owner() != static_cast<skinner::Container*>(f)) at = at + c->owner().position();
+      const platform::gfx::Point origin = pw::client_to_screen(f->window(), platform::gfx::Point{at.x, at.y});
+      const platform::gfx::Surface& screen = m_driver->screen();
+      const platform::gfx::Pixel first = screen.get(origin.x, origin.y);
+      for (int y = 0; y < c->size().y; ++y)
+        for (int x = 0; x < c->size().x; ++x)
+          if (screen.get(origin.x + x, origin.y + y) != first) return true;
+      return false;
+    });
+  }
   // Selects the item of the read-only combo box whose text is `item`.
   bool select_item(const std::wstring& form, const std::wstring& box, const std::wstring& item) {
     return ui([&] {

@@ -74,6 +74,9 @@ TEST_P(TimerTest, TheBigDisplayFollowsTheSpeedAndLeftAndRightRotateTheDisplays) 
       << platform::text::to_utf8(app.text_of(L"Main", L"lcdBig"));
   receiver->set_speed_knots(20);
   ASSERT_TRUE(app.wait_advancing([&] { return app.text_of(L"Main", L"lcdBig") == speed_text(20); }));
+  // What the page holds shows on the screen (no page the skin lists lies over it).
+  for (const wchar_t* name : {L"lcdBig", L"lcd1", L"lcd2", L"Speedometer", L"frmBigName", L"GPSText"})
+    EXPECT_TRUE(app.drawn(L"Main", name)) << platform::text::to_utf8(name);
   const std::wstring speed_name = app.ui([] { return translated(L"Speed"); });
   const std::wstring height_name = app.ui([] { return translated(L"Height"); });
   const std::wstring acceleration_name = app.ui([] { return translated(L"Acceleration"); });

@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "app/ReceiverWidgets.h"
 #include "base/Log.h"
 #include "base/Registry.h"
 #include "base/Text.h"
@@ -70,7 +69,7 @@ FormGPSScanner::FormGPSScanner(skinner::Form* parent, skinner::Properties& prope
       m_port(*this, L"cmbPort", skinner::Control::from_skin),
       m_baud(*this, L"cmbBaudRate", skinner::Control::from_skin),
       m_info(*this, L"listInfo", skinner::Control::from_skin),
-      m_sky_view(make_sky_view(*this, L"SkyView")) {
+      m_sky_view(*this, L"SkyView", skinner::Control::from_skin) {
   load_port_settings();
   for (const int rate : platform::serial::baud_rates) m_baud.items.push_back(decimal(rate));
   m_port.items = gps::DriverCommPort::enumerate_ports();
@@ -83,7 +82,6 @@ FormGPSScanner::FormGPSScanner(skinner::Form* parent, skinner::Properties& prope
 
 FormGPSScanner::~FormGPSScanner() {
   kill_timer(m_timer);
-  m_sky_view.reset();
   m_driver.reset();
   m_finder.reset();
 }
@@ -249,7 +247,7 @@ void FormGPSScanner::on_timer(std::uintptr_t id) {
         if (m_info.items.empty() || m_info.items.back() != line) add_info_line(line);
       }
     }
-    show_satellites(m_sky_view.get(), m_driver.get());
+    m_sky_view.on_state_changed(m_driver.get());
     if (auto* nmea = dynamic_cast<gps::DriverNMEA*>(m_driver.get())) {
       const std::string raw = nmea->take_raw_text();
       if (!raw.empty()) add_info_line(visible_receiver_text(raw));

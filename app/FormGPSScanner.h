@@ -21,6 +21,7 @@
 #include "gps/Driver.h"
 #include "gps/DriverCommPort.h"
 #include "gps/DriverCommPortFinder.h"
+#include "maps/GPSWidgets.h"
 #include "ui/Form.h"
 #include "ui/Menu.h"
 #include "ui/widgets/Button.h"
@@ -83,7 +84,7 @@ class FormGPSScanner : public skinner::Form {
   skinner::ControlComboBoxStringReadonly m_port;
   skinner::ControlComboBoxStringReadonly m_baud;
   skinner::ControlListStringSelectionStrategySingleRow m_info;
-  std::unique_ptr<skinner::Control> m_sky_view;
+  skinner::ControlSkyView m_sky_view;
 };
 
 }  // namespace app

@@ -54,6 +54,7 @@ MainForm::MainForm(skinner::Properties& properties)
   m_timer = set_timer(0.1);
   m_driver = create_saved_gps_driver();
   show_page(*m_stats_list);
+  gps::Listener::notify_state_changed(m_driver.get());
 }
 
 MainForm::~MainForm() {
@@ -70,6 +71,13 @@ void MainForm::show_page(skinner::ControlPanel& page) {
   m_page = &page;
   page.set_visible(true);
   page.set_focus();
+}
+
+void MainForm::load() {
+  Form::load();
+  for (skinner::Control* child : children())
+    if (child->get_container() && child != m_page) child->set_visible(false);
+  invalidate_rect(skinner::Point{}, window_size());
 }
 
 void MainForm::create_gps_driver() {

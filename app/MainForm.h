@@ -57,6 +57,9 @@ class MainForm : public skinner::Form, public Document::View {
   // Any thread: ends the program as "menuExit" does, after closing the modal forms over it.
   void request_close();
 
+  // The form's load; every page but the current one stays hidden (the skin lists pages that the
+  // form may not build, and the container makes those itself).
+  void load() override;
   void update(const Hint& hint) override;
   void on_command(const std::wstring& command) override;
   void on_menu_popup(skinner::MenuItem* menu, std::int32_t argument) override;

@@ -13,12 +13,14 @@
 #include <mutex>
 #include <thread>
 
+#include "app/IOControlFactoryGPS.h"
 #include "app/MainForm.h"
 #include "base/Application.h"
 #include "base/Log.h"
 #include "base/Owner.h"
 #include "base/Stopwatch.h"
 #include "document/Document.h"
+#include "maps/GPSWidgets.h"
 #include "maps/IconsCollection.h"
 #include "platform/process/OpenFiles.h"
 #include "platform/text/Text.h"
@@ -148,6 +150,7 @@ void install_hooks() {
   skinner::register_display_controls();
   skinner::register_edit_control();
   skinner::register_list_controls();
+  skinner::register_gps_controls();
 }
 
 // The owner record says only which fields are set: the log is a plain file that gets copied.
@@ -191,7 +194,7 @@ int run_program(const std::wstring& command_line, const ProgramOptions& options)
   step(L" WinMain: 5\n");
   step(L" WinMain: 8\n");
   ProgramSkinHost host;
-  auto document = std::make_unique<Document>(host, std::make_unique<skinner::IOControlFactory>());
+  auto document = std::make_unique<Document>(host, std::make_unique<IOControlFactoryGPS>());
   step_size(L" WinMain: 9 sizeof(Document)=", sizeof(Document));
   auto properties = std::make_unique<skinner::Properties>(host);
   step_size(L" WinMain: 10 sizeof(skinner::Properties)=", sizeof(skinner::Properties));

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "app/ReceiverWidgets.h"
 #include "base/Text.h"
 #include "gps/Listener.h"
 #include "ui/Properties.h"
@@ -31,7 +30,7 @@ StatsList::StatsList(skinner::Container& owner)
       m_spd2(inner(), L"spd2", from_skin),
       m_spd3(inner(), L"spd3", from_skin),
       m_spd4(inner(), L"spd4", from_skin),
-      m_speedometer(make_speedometer(inner(), L"Speedometer")),
+      m_speedometer(inner(), L"Speedometer", from_skin),
       m_big_name(inner(), L"frmBigName", from_skin),
       m_lcd1_name(inner(), L"frmLCD1Name", from_skin),
       m_lcd1_units(inner(), L"frmLCD1Units", from_skin),
@@ -39,8 +38,8 @@ StatsList::StatsList(skinner::Container& owner)
       m_lcd2_units(inner(), L"frmLCD2Units", from_skin),
       m_speed_units(inner(), L"spdUnits", from_skin),
       m_icon(3, inner(), L"Icon", from_skin),
-      m_gps(make_gps_state(inner(), L"GPS")),
-      m_gps_text(make_gps_state_text(inner(), L"GPSText")) {
+      m_gps(inner(), L"GPS", from_skin),
+      m_gps_text(inner(), L"GPSText", from_skin) {
   m_icon.set_enabled(false);
 }
 
@@ -49,7 +48,7 @@ StatsList::~StatsList() = default;
 void StatsList::on_fix(gps::Driver* driver, const GPSPoint& fix, const liba::DateTime& time) {
   m_previous = m_current;
   m_current = fix;
-  if (auto* needle = dynamic_cast<gps::Listener*>(m_speedometer.get())) needle->on_position(driver, fix, time);
+  m_speedometer.on_position(driver, fix, time);
 }
 
 void StatsList::update(const Hint&) {
@@ -79,7 +78,7 @@ void StatsList::update(const Hint&) {
   const double scale = settings[L"Navigation"][L"SpeedometerScale"].as_double(0);
   skinner::ControlLCD* labels[] = {&m_spd0, &m_spd1, &m_spd2, &m_spd3, &m_spd4};
   for (int i = 0; i < 5; ++i) labels[i]->set_text(liba::format_fixed(i * (scale * 0.2), 0));
-  set_max_speed(m_speedometer.get(), scale * (document.metric_units() ? mps_per_kmh : mps_per_knot));
+  m_speedometer.set_max_speed(scale * (document.metric_units() ? mps_per_kmh : mps_per_knot));
 }
 
 bool StatsList::on_key_down(skinner::KeyCode key) {

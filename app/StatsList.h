@@ -4,12 +4,12 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "base/DateTime.h"
 #include "document/Document.h"
 #include "gps/Driver.h"
 #include "gps/GPSPoint.h"
+#include "maps/GPSWidgets.h"
 #include "ui/widgets/ButtonMultistate.h"
 #include "ui/widgets/Frame.h"
 #include "ui/widgets/Panel.h"
@@ -46,7 +46,7 @@ class StatsList : public skinner::ControlPanel, public Document::View {
   skinner::ControlLCD m_spd2;
   skinner::ControlLCD m_spd3;
   skinner::ControlLCD m_spd4;
-  std::unique_ptr<skinner::Control> m_speedometer;
+  skinner::ControlSpeedometer m_speedometer;
   skinner::ControlFrame m_big_name;
   skinner::ControlFrame m_lcd1_name;
   skinner::ControlFrame m_lcd1_units;
@@ -54,8 +54,8 @@ class StatsList : public skinner::ControlPanel, public Document::View {
   skinner::ControlFrame m_lcd2_units;
   skinner::ControlFrame m_speed_units;
   skinner::ControlButtonMultistate m_icon;
-  std::unique_ptr<skinner::Control> m_gps;
-  std::unique_ptr<skinner::Control> m_gps_text;
+  ControlGPSState m_gps;
+  ControlGPSStateText m_gps_text;
 };
 
 }  // namespace app

@@ -33,7 +33,7 @@
 #include "ui/Properties.h"
 #include "ui/SkinHost.h"
 
-class Document : public liba::Document<Document, Hint>, public atlas::DistanceFormat {
+class Document : public liba::Document<Document, Hint> {
  public:
   static constexpr int activity_count = 7;
   // The keys listed for every activity after its calorie key.
@@ -84,6 +84,8 @@ class Document : public liba::Document<Document, Hint>, public atlas::DistanceFo
   document::Statistics& statistics() { return m_statistics; }
   // What the trips read from the settings at every fix.
   const document::TripSettings& trip_settings() const { return m_trip_settings; }
+  // The distance texts of the map's scale, in the chosen units.
+  const atlas::DistanceFormat& distance_format() const { return m_distance_format; }
 
   // Selection state (TripSelection.h): the current trip (-1 none), the current point (-1 follows
   // the newest point) and the visible point window [window first, window last).
@@ -110,8 +112,8 @@ class Document : public liba::Document<Document, Hint>, public atlas::DistanceFo
   bool metric_units() const;
   std::wstring format_speed(double metres_per_second, int decimals) const;
   std::wstring format_weight(double kilograms, int decimals) const;
-  std::wstring format_distance(double metres, int decimals) const override;
-  std::wstring format_short_distance(double metres, int decimals) const override;
+  std::wstring format_distance(double metres, int decimals) const;
+  std::wstring format_short_distance(double metres, int decimals) const;
   // Hours (as many digits as they need), minutes and seconds: "1:02:05"; fractions are dropped.
   std::wstring format_time(double seconds) const;
   // Whole degrees.
@@ -119,8 +121,8 @@ class Document : public liba::Document<Document, Hint>, public atlas::DistanceFo
   // The translated unit labels of the current system.
   std::wstring speed_units(const skinner::Properties& properties) const;
   std::wstring weight_units(const skinner::Properties& properties) const;
-  std::wstring distance_units(const skinner::Properties& properties) const override;
-  std::wstring short_distance_units(const skinner::Properties& properties) const override;
+  std::wstring distance_units(const skinner::Properties& properties) const;
+  std::wstring short_distance_units(const skinner::Properties& properties) const;
   std::wstring time_units(const skinner::Properties& properties) const;
   std::wstring angle_units(const skinner::Properties& properties) const;
   // Navigation/MinSpeed, taken in display units (km/h or knots) and at least
@@ -144,6 +146,28 @@ class Document : public liba::Document<Document, Hint>, public atlas::DistanceFo
     const Document& m_document;
   };
 
+  // The formatters above, for the map, which cannot depend on the document. A member rather than a
+  // base: the document stays a class without virtual functions.
+  class DocumentDistanceFormat final : public atlas::DistanceFormat {
+   public:
+    explicit DocumentDistanceFormat(const Document& document) : m_document(document) {}
+    std::wstring format_distance(double metres, int decimals) const override {
+      return m_document.format_distance(metres, decimals);
+    }
+    std::wstring format_short_distance(double metres, int decimals) const override {
+      return m_document.format_short_distance(metres, decimals);
+    }
+    std::wstring distance_units(const skinner::Properties& properties) const override {
+      return m_document.distance_units(properties);
+    }
+    std::wstring short_distance_units(const skinner::Properties& properties) const override {
+      return m_document.short_distance_units(properties);
+    }
+
+   private:
+    const Document& m_document;
+  };
+
   const SettingNode& navigation() const;
 
   skinner::SkinHost& m_skin_host;
@@ -156,6 +180,7 @@ class Document : public liba::Document<Document, Hint>, public atlas::DistanceFo
   std::unique_ptr<skinner::Properties> m_translator;
   std::unique_ptr<Settings> m_settings;
   DocumentTripSettings m_trip_settings{*this};
+  DocumentDistanceFormat m_distance_format{*this};
   document::Statistics m_statistics;
   document::TripSelection m_selection{m_statistics, [this](const Hint& hint) { update(hint); }};
 };

@@ -206,7 +206,9 @@ class AppDriver {
   // Moves the fake clock (and the local time with it) in steps of at most 100 ms, letting the
   // program handle its timers after each.
   void advance(std::uint64_t ms) {
-    ui([&] {
+    // By value: when the steps open a modal form, ui() comes back while they still run inside it,
+    // after this frame is gone.
+    ui([this, ms]() mutable {
       while (ms > 0) {
         const std::uint64_t step = std::min<std::uint64_t>(ms, 100);
         ms -= step;
@@ -218,7 +220,7 @@ class AppDriver {
     });
   }
   void set_local_time(const platform::LocalTime& t) {
-    ui([&] {
+    ui([this, t] {
       m_local_ms = ms_of(t);
       m_driver->clock().set_local_time(t);
     });
@@ -306,6 +308,23 @@ class AppDriver {
       if (auto* button = dynamic_cast<skinner::ControlButton*>(c)) return button->text();
       ADD_FAILURE() << "no text control " << platform::text::to_utf8(name);
       return L"";
+    });
+  }
+  // Whether the control shows on the composed screen: its rectangle there holds more than one colour.
+  bool drawn(const std::wstring& form, const std::wstring& name) {
+    return ui([&] {
+      skinner::Form* f = form_named(form);
+      skinner::Control* c = f ? find_in(*f, name) : nullptr;
+      if (!c || !c->is_visible()) return false;
+      skinner::Point at = c->position();
+      if (&c->owner() != static_cast<skinner::Container*>(f)) at = at + c->owner().position();
+      const platform::gfx::Point origin = pw::client_to_screen(f->window(), platform::gfx::Point{at.x, at.y});
+      const platform::gfx::Surface& screen = m_driver->screen();
+      const platform::gfx::Pixel first = screen.get(origin.x, origin.y);
+      for (int y = 0; y < c->size().y; ++y)
+        for (int x = 0; x < c->size().x; ++x)
+          if (screen.get(origin.x + x, origin.y + y) != first) return true;
+      return false;
     });
   }
   // Selects the item of the read-only combo box whose text is `item`.

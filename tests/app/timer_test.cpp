@@ -9,11 +9,13 @@
 #include <memory>
 #include <string>
 
+#include "app/FormGPSScanner.h"
 #include "app/MainForm.h"
 #include "app/DialogSendSMS.h"
 #include "app/StatsList.h"
 #include "document/Document.h"
 #include "document/Statistic.h"
+#include "maps/GPSWidgets.h"
 #include "platform/window/Types.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/FakeReceiver.h"
@@ -72,6 +74,9 @@ TEST_P(TimerTest, TheBigDisplayFollowsTheSpeedAndLeftAndRightRotateTheDisplays) 
       << platform::text::to_utf8(app.text_of(L"Main", L"lcdBig"));
   receiver->set_speed_knots(20);
   ASSERT_TRUE(app.wait_advancing([&] { return app.text_of(L"Main", L"lcdBig") == speed_text(20); }));
+  // What the page holds shows on the screen (no page the skin lists lies over it).
+  for (const wchar_t* name : {L"lcdBig", L"lcd1", L"lcd2", L"Speedometer", L"frmBigName", L"GPSText"})
+    EXPECT_TRUE(app.drawn(L"Main", name)) << platform::text::to_utf8(name);
   const std::wstring speed_name = app.ui([] { return translated(L"Speed"); });
   const std::wstring height_name = app.ui([] { return translated(L"Height"); });
   const std::wstring acceleration_name = app.ui([] { return translated(L"Acceleration"); });
@@ -169,6 +174,68 @@ TEST_P(TimerTest, ATripWhoseAutosaveFailsIsReportedOnceAndTriedAgain) {
   for (std::size_t at = log.find(line); at != std::wstring::npos; at = log.find(line, at + 1)) ++failures;
   EXPECT_GE(failures, 2u) << "every failure is logged";
   fs::remove(folder);
+  app.command(L"menuExit");
+  EXPECT_EQ(app.wait_exit(), 0);
+}
+
+// The receiver widgets of the first page and the scanner: from no receiver (the saved port has no
+// device) through a receiver found again by menuGPS and Scan, silent about its position, to a
+// position with the satellites in view; the needle follows the speed.
+TEST_P(TimerTest, TheReceiverStateGoesFromNoReceiverToPositionAndTheNeedleFollowsTheSpeed) {
+  app.write_registry(L"COM0:", 9600);
+  app.start();
+  ASSERT_TRUE(app.wait_form(L"GPSSettings"));
+  app.click(L"btnOk");
+  ASSERT_TRUE(app.wait_form(L"Main"));
+  const auto state = [&] {
+    return app.ui([] {
+      auto* gps = AppDriver::find_as<ControlGPSState>(L"Main", L"GPS");
+      return gps ? gps->state() : -1;
+    });
+  };
+  EXPECT_EQ(state(), NO_GPS);
+  EXPECT_EQ(app.text_of(L"Main", L"GPSText"), app.ui([] { return translated(L"ControlGPSStateText_NO_GPS"); }));
+
+  receiver = std::make_unique<FakeReceiver>(L"COM0:", 9600);
+  receiver->set_fix(false);
+  app.command(L"menuGPS");
+  ASSERT_TRUE(app.wait_form(L"GPSSettings"));
+  app.click(L"btnScan");
+  ASSERT_TRUE(app.wait_advancing(
+      [] {
+        auto* form = dynamic_cast<app::FormGPSScanner*>(AppDriver::form_named(L"GPSSettings"));
+        return form && !form->searching();
+      },
+      20, std::chrono::seconds(60)));
+  // The sky view shows the satellites of the receiver the search found.
+  EXPECT_TRUE(app.wait_advancing([] {
+    auto* sky = AppDriver::find_as<skinner::ControlSkyView>(L"GPSSettings", L"SkyView");
+    return sky && sky->satellites().size() == 3;
+  }));
+  app.click(L"btnOk");
+  ASSERT_TRUE(app.wait_form(L"Main"));
+  EXPECT_TRUE(app.wait_advancing([&] { return state() == NO_POSITION; }));
+  EXPECT_EQ(app.text_of(L"Main", L"GPSText"),
+            app.ui([] { return translated(L"ControlGPSStateText_NO_POSITION"); }));
+
+  receiver->set_speed_knots(10);
+  receiver->set_fix(true);
+  EXPECT_TRUE(app.wait_advancing([&] { return state() == POSITION; }));
+  std::wstring position = app.ui([] { return translated(L"ControlGPSStateText_POSITION"); });
+  const std::wstring placeholder = L"%ControlGPSStateText_SATELITES%";
+  if (const std::size_t at = position.find(placeholder); at != std::wstring::npos)
+    position.replace(at, placeholder.size(), L"3");
+  EXPECT_EQ(app.text_of(L"Main", L"GPSText"), position);
+
+  // Full scale from Navigation/SpeedometerScale (km/h, metric by default); the needle at 10 knots.
+  ASSERT_TRUE(app.wait_advancing([&] { return app.text_of(L"Main", L"lcdBig") == speed_text(10); }));
+  app.ui([] {
+    auto* needle = AppDriver::find_as<skinner::ControlSpeedometer>(L"Main", L"Speedometer");
+    ASSERT_NE(needle, nullptr);
+    const double scale = Document::instance()->settings()[L"Navigation"][L"SpeedometerScale"].as_double(0);
+    EXPECT_NEAR(needle->max_speed(), scale / 3.6, 1e-9);
+    EXPECT_NEAR(needle->speed(), 10 * 1852.0 / 3600.0, 0.03);
+  });
   app.command(L"menuExit");
   EXPECT_EQ(app.wait_exit(), 0);
 }

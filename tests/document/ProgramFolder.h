@@ -18,8 +18,14 @@ class ProgramFolder {
       : m_module("MONTARO_MODULE_PATH", (m_dir / "montaro").string()),
         m_data("XDG_DATA_HOME", (m_dir / "data").string()),
         m_cards("MONTARO_STORAGE_CARDS", (m_dir / "card").string()) {
-    std::filesystem::copy(std::filesystem::path(MONTARO_BINARY_DIR) / "program", m_dir.path(),
-                          std::filesystem::copy_options::recursive);
+    // Everything but the program's executable, which tests never run from here (a copy of it for
+    // every test would fill the temporary folder).
+    const std::filesystem::path program = std::filesystem::path(MONTARO_BINARY_DIR) / "program";
+    for (const auto& entry : std::filesystem::directory_iterator(program)) {
+      if (entry.path().filename() == "montaro") continue;
+      std::filesystem::copy(entry.path(), m_dir / entry.path().filename().string(),
+                            std::filesystem::copy_options::recursive);
+    }
   }
 
   const std::filesystem::path& path() const { return m_dir.path(); }

@@ -44,6 +44,10 @@ TEST_F(Units, EveryQuantityFormatsInBothSystems) {
       {"speed, no decimals", [](const Document& d) { return d.format_speed(1, 0); }, L"4", L"2"},
       {"speed, three decimals", [](const Document& d) { return d.format_speed(-2.5, 3); }, L"-9.000", L"-4.860"},
       {"1852 m", [](const Document& d) { return d.format_distance(1852, 1); }, L"1.9", L"1.0"},
+      {"1852 m for the map's scale", [](const Document& d) { return d.distance_format().format_distance(1852, 1); },
+       L"1.9", L"1.0"},
+      {"100 m for the map's scale",
+       [](const Document& d) { return d.distance_format().format_short_distance(100, 1); }, L"100.0", L"328.1"},
       {"250 m", [](const Document& d) { return d.format_distance(250, 2); }, L"0.25", L"0.13"},
       // A foot is 0.3048 m: 100 m are 328.08 ft.
       {"a height of 100 m", [](const Document& d) { return d.format_short_distance(100, 1); }, L"100.0", L"328.1"},

@@ -13,6 +13,7 @@
 #include "maps/MapOverlays.h"
 #include "platform/text/Text.h"
 #include "tests/ui/FormTesting.h"
+#include "tests/support/Surfaces.h"
 #include "tests/ui/Pictures.h"
 #include "ui/Canvas.h"
 
@@ -29,8 +30,6 @@ const gfx::Pixel green = gfx::make_pixel(0, 255, 0);
 const gfx::Pixel blue = gfx::make_pixel(0, 0, 255);
 const gfx::Pixel yellow = gfx::make_pixel(255, 255, 0);
 const gfx::Pixel grid_colour = gfx::make_pixel(90, 90, 90);
-
-bool same(gfx::Pixel a, gfx::Pixel b) { return (a & 0xFFFFFF) == (b & 0xFFFFFF); }
 
 const char* const overlay_skin = R"(
 <skin name="Overlays"><resolution width="240" height="320"/>
@@ -165,12 +164,6 @@ class OverlayTest : public FormTest {
       for (int x = 0; x < s.width(); ++x) n += bluish(s.at(x, y));
     return n;
   }
-  static int count(const gfx::Surface& s, gfx::Pixel colour) {
-    int n = 0;
-    for (int y = 0; y < s.height(); ++y)
-      for (int x = 0; x < s.width(); ++x) n += same(s.at(x, y), colour);
-    return n;
-  }
 
   SkinFolder folder;
   SkinFolder icon_folder;
@@ -192,14 +185,14 @@ TEST_F(OverlayTest, TargetCrossHairThroughThePoint) {
   target->set_point(at(83, 55));
   const gfx::Surface s = paint(*target);
   // The point's picture centred on the centre pixel, the bars along its row and column.
-  EXPECT_TRUE(same(s.at(120, 130), blue));
-  EXPECT_TRUE(same(s.at(117, 127), blue));
-  EXPECT_TRUE(same(s.at(0, 130), red));
-  EXPECT_TRUE(same(s.at(116, 131), red));
-  EXPECT_TRUE(same(s.at(239, 130), red));
-  EXPECT_TRUE(same(s.at(120, 0), green));
-  EXPECT_TRUE(same(s.at(121, 259), green));
-  EXPECT_TRUE(same(s.at(10, 10), ground));
+  EXPECT_TRUE(same_colour(s.at(120, 130), blue));
+  EXPECT_TRUE(same_colour(s.at(117, 127), blue));
+  EXPECT_TRUE(same_colour(s.at(0, 130), red));
+  EXPECT_TRUE(same_colour(s.at(116, 131), red));
+  EXPECT_TRUE(same_colour(s.at(239, 130), red));
+  EXPECT_TRUE(same_colour(s.at(120, 0), green));
+  EXPECT_TRUE(same_colour(s.at(121, 259), green));
+  EXPECT_TRUE(same_colour(s.at(10, 10), ground));
 }
 
 TEST_F(OverlayTest, TargetAtTheEdgesAndBeyond) {
@@ -214,14 +207,14 @@ TEST_F(OverlayTest, TargetAtTheEdgesAndBeyond) {
     SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);
     target->set_point(point_at(c.x, c.y));
     const gfx::Surface s = paint(*target);
-    EXPECT_EQ(count(s, blue) > 0, c.drawn);
-    EXPECT_EQ(count(s, red) + count(s, green) > 0, c.drawn);
+    EXPECT_EQ(count_colour(s, blue) > 0, c.drawn);
+    EXPECT_EQ(count_colour(s, red) + count_colour(s, green) > 0, c.drawn);
   }
   // Far away, and behind the globe.
   for (const GPSPoint& p : {offset(5000, 0), at(-97, -55)}) {
     target->set_point(p);
     const gfx::Surface s = paint(*target);
-    EXPECT_EQ(count(s, blue) + count(s, red) + count(s, green), 0);
+    EXPECT_EQ(count_colour(s, blue) + count_colour(s, red) + count_colour(s, green), 0);
   }
 }
 
@@ -231,8 +224,8 @@ TEST_F(OverlayTest, DestinationInsideTheMarginBoxShowsItsMarker) {
   double angle = 0;
   EXPECT_FALSE(destination->arrow_placement(where, angle));
   const gfx::Surface s = paint(*destination);
-  EXPECT_TRUE(same(s.at(150, 90), yellow));
-  EXPECT_EQ(count(s, yellow), 64);
+  EXPECT_TRUE(same_colour(s.at(150, 90), yellow));
+  EXPECT_EQ(count_colour(s, yellow), 64);
 }
 
 TEST_F(OverlayTest, DestinationOutsideTheBoxGetsAnArrowOnTheEdgeTowardIt) {
@@ -268,7 +261,7 @@ TEST_F(OverlayTest, DestinationOutsideTheBoxGetsAnArrowOnTheEdgeTowardIt) {
       EXPECT_NEAR(std::remainder(angle - c.angle, 2 * pi), 0, 0.01);
     }
     const gfx::Surface s = paint(*destination);
-    EXPECT_EQ(count(s, yellow), 0);
+    EXPECT_EQ(count_colour(s, yellow), 0);
     EXPECT_GT(count_bluish(s), 3);
   }
 }
@@ -295,7 +288,7 @@ TEST_F(OverlayTest, NarrowLayerDrawsNoDestination) {
   double angle = 0;
   EXPECT_FALSE(destination->arrow_placement(where, angle));
   const gfx::Surface s = paint(*destination);
-  EXPECT_EQ(count(s, yellow) + count(s, blue), 0);
+  EXPECT_EQ(count_colour(s, yellow) + count_colour(s, blue), 0);
 }
 
 TEST_F(OverlayTest, GridLinesAtTheirStep) {
@@ -319,10 +312,10 @@ TEST_F(OverlayTest, GridLinesAtTheirStep) {
     const gfx::Surface s = paint(*grids[i]);
     std::vector<int> columns;
     for (int x = 0; x < 240; ++x)
-      if (same(s.at(x, 3), grid_colour) && same(s.at(x, 250), grid_colour)) columns.push_back(x);
+      if (same_colour(s.at(x, 3), grid_colour) && same_colour(s.at(x, 250), grid_colour)) columns.push_back(x);
     EXPECT_EQ(columns, c.columns);
     int rows = 0;
-    for (int y = 0; y < 260; ++y) rows += same(s.at(3, y), grid_colour) && same(s.at(236, y), grid_colour);
+    for (int y = 0; y < 260; ++y) rows += same_colour(s.at(3, y), grid_colour) && same_colour(s.at(236, y), grid_colour);
     EXPECT_EQ(rows, c.rows);
   }
 }
@@ -348,7 +341,7 @@ TEST_F(OverlayTest, ScaleTextSwitchesUnitsAt2500Metres) {
   const gfx::Surface s = paint(*scale);
   int ink = 0;
   for (int y = 230; y < 250; ++y)
-    for (int x = 10; x < 110; ++x) ink += !same(s.at(x, y), ground);
+    for (int x = 10; x < 110; ++x) ink += !same_colour(s.at(x, y), ground);
   EXPECT_GT(ink, 20);
 }
 
@@ -365,16 +358,16 @@ TEST_F(OverlayTest, LabelsShowTheirIconsAndNames) {
   labels.append(near_label);
   labels.append(off_screen);
   gfx::Surface s = paint(*labels_layer);
-  EXPECT_EQ(count(s, red), 100);
-  EXPECT_TRUE(same(s.at(80, 150), red));
-  const int ink_without = 240 * 260 - count(s, ground);
+  EXPECT_EQ(count_colour(s, red), 100);
+  EXPECT_TRUE(same_colour(s.at(80, 150), red));
+  const int ink_without = 240 * 260 - count_colour(s, ground);
   labels_layer->set_show_names(true);
   s = paint(*labels_layer);
   int text_ink = 0;
   for (int y = 140; y < 160; ++y)
-    for (int x = 88; x < 130; ++x) text_ink += !same(s.at(x, y), ground) && !same(s.at(x, y), red);
+    for (int x = 88; x < 130; ++x) text_ink += !same_colour(s.at(x, y), ground) && !same_colour(s.at(x, y), red);
   EXPECT_GT(text_ink, 10);
-  EXPECT_GT(240 * 260 - count(s, ground), ink_without);
+  EXPECT_GT(240 * 260 - count_colour(s, ground), ink_without);
 }
 
 TEST_F(OverlayTest, LabelsNearTheEdgeAreNotCulled) {
@@ -385,7 +378,7 @@ TEST_F(OverlayTest, LabelsNearTheEdgeAreNotCulled) {
   edge.icon = L"pin";
   labels.append(edge);
   const gfx::Surface s = paint(*labels_layer);
-  EXPECT_GT(count(s, red), 0);
+  EXPECT_GT(count_colour(s, red), 0);
 }
 
 TEST_F(OverlayTest, CompassTurnsAgainstTheMap) {

@@ -73,4 +73,18 @@ inline std::string surface_difference(const platform::gfx::Surface& actual, cons
   return out;
 }
 
+// Whether two pixels have the same colour, whatever their top bytes.
+inline bool same_colour(platform::gfx::Pixel a, platform::gfx::Pixel b) { return (a & 0xFFFFFF) == (b & 0xFFFFFF); }
+
+// Pixels of that colour in x0..x1, y0..y1 (right and bottom excluded; the whole surface by default).
+inline int count_colour(const platform::gfx::Surface& s, platform::gfx::Pixel colour, int x0 = 0, int y0 = 0,
+                        int x1 = -1, int y1 = -1) {
+  if (x1 < 0) x1 = s.width();
+  if (y1 < 0) y1 = s.height();
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += same_colour(s.at(x, y), colour);
+  return n;
+}
+
 }  // namespace montaro::testing

@@ -118,6 +118,12 @@ TEST(ToolUsage, HelpAndWrongUsageOfEveryTool) {
       {SKIN_VIEW_TOOL, {"a.skin", "Main", "--device", "tablet"}, 2, "", "unknown device tablet"},
       {SKIN_VIEW_TOOL, {"a.skin", "Main", "--zoom", "2"}, 2, "", "unknown option --zoom"},
       {SKIN_VIEW_TOOL, {"@/none.skin", "Main", "--png", "@/x.png"}, 1, "", "cannot use the skin @/none.skin"},
+      // picture-split IN.png OUT.bmp
+      {PICTURE_SPLIT_TOOL, {"--help"}, 0, "usage: picture-split IN.png OUT.bmp", ""},
+      {PICTURE_SPLIT_TOOL, {"in.png"}, 2, "", "expected IN.png and OUT.bmp"},
+      {PICTURE_SPLIT_TOOL, {"in.png", "@/out.png"}, 2, "", "the output must end in .bmp"},
+      {PICTURE_SPLIT_TOOL, {"@/none.png", "@/out.bmp"}, 1, "", "cannot open @/none.png"},
+      {PICTURE_SPLIT_TOOL, {"@/source.xml", "@/out.bmp"}, 1, "", "is no usable PNG"},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> args = expand(c.args, dir.path());

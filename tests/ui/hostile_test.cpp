@@ -163,6 +163,7 @@ class DestroyingOwner : public OwnerRecorder {
   void on_text_changed(Control* sender) override { arrived(L"text", sender, {}); }
   void on_scroll(Control* sender) override { arrived(L"scroll", sender, {}); }
   void on_value_changed(Control* sender) override { arrived(L"value", sender, {}); }
+  void on_selection_changed(Control* sender) override { arrived(L"selection", sender, {}); }
   void on_focus_changed() override {}
   std::function<void()> act;
 
@@ -171,6 +172,12 @@ class DestroyingOwner : public OwnerRecorder {
     journal.push_back(std::wstring(what) + L" " + (sender ? sender->kind_path() : L"-"));
     if (act) std::exchange(act, {})();
   }
+};
+
+class SingleRowTree : public skinner::ControlTreeGeneric<skinner::TreeNode>,
+                      public skinner::GridSelectionStrategySingleRow {
+ public:
+  using ControlTreeGeneric::ControlTreeGeneric;
 };
 
 class SenderDeletionTest : public FormTest, public ::testing::WithParamInterface<DeviceKind> {
@@ -234,6 +241,16 @@ TEST_P(SenderDeletionTest, HandlersMayDestroyTheSenderOrItsForm) {
        [this] { form->on_key_down(skinner::key::backspace); }, L"text Plain"},
       {"a scroll bar whose range moves its position", [this] { make<skinner::ControlScrollBar>(); },
        [this] { dynamic_cast<skinner::ControlScrollBar&>(*victim).set_range(5, 10); }, L"scroll Plain"},
+      {"a tree whose expanding moves its selection",
+       [this] {
+         auto& tree = make<SingleRowTree>();
+         skinner::TreeNode& a = tree.root().add_child(std::make_unique<skinner::TreeNode>(&tree));
+         a.add_child(std::make_unique<skinner::TreeNode>(&tree));
+         tree.root().add_child(std::make_unique<skinner::TreeNode>(&tree));
+         tree.set_selected(1);
+       },
+       [this] { dynamic_cast<SingleRowTree&>(*victim).root().children().front()->set_expanded(true); },
+       L"selection Plain"},
       {"a progress bar given a value", [this] { make<skinner::ControlProgress>(); },
        [this] { dynamic_cast<skinner::ControlProgress&>(*victim).set_value(0.5); }, L"value Plain"},
   };

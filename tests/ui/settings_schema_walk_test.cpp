@@ -1,15 +1,7 @@
 // The program's own settings in the settings tree of the program's dialog skin, driven as a user
 // drives it: every visible setting has its row, and every leaf is tapped, edited with the keys,
 // committed with Enter and checked for its stored, normalised value; Escape then leaves it alone.
-#include <filesystem>
-#include <fstream>
-#include <functional>
-
-#include "base/Path.h"
-#include "base/Text.h"
-#include "tests/document/ProgramFolder.h"
-#include "tests/ui/SettingsTesting.h"
-#include "ui/widgets/UniversalSettings.h"
+#include "tests/ui/SchemaWalk.h"
 
 namespace montaro::testing {
 namespace {
@@ -54,101 +46,15 @@ const std::vector<std::wstring> all_rows = {
     L"Statistic", L"Activity", L"Weight",   L"SMS",        L"Period",           L"SMSReceive", L"AcceptAll",
     L"Power",     L"DisplayOff"};
 
-std::string text(const std::wstring& w) { return platform::text::to_utf8(w); }
-
 struct Device {
   const char* name;
   pw::Config config;
 };
 
 // On both device kinds: their keys reach the forms by different routes.
-class SchemaWalkTest : public FormTest, public ::testing::WithParamInterface<Device> {
+class SchemaWalkTest : public SchemaWalkFixture, public ::testing::WithParamInterface<Device> {
  protected:
-  SchemaWalkTest() : FormTest(GetParam().config) {
-    std::filesystem::copy_file(program / "English.lng", program / "Deutsch.lng");
-    for (const char* skin : {"main", "night"}) {
-      std::filesystem::create_directories(program / "skins" / skin);
-      const auto image = compile_skin(R"(<skin name="Montaro"><form name="Main"/></skin>)");
-      std::ofstream(program / "skins" / skin / (std::string(skin) + ".skin"), std::ios::binary)
-          .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-    }
-    settings = std::make_unique<Settings>(L"%app_path%/settings", std::make_unique<IOControlFactory>());
-    branch = settings.get();
-    skinner::register_skin_control_type(L"SettingsTree", [this](skinner::Container& owner, const std::wstring& name) {
-      return std::make_unique<ControlUniversalSettings>(*branch, factory, owner, name, skinner::Control::from_skin);
-    });
-  }
-  ~SchemaWalkTest() override {
-    form.reset();
-    skinner::register_skin_control_type(L"SettingsTree", {});
-  }
-
-  void open_page() {
-    host.screen = {driver.session().config().screen.width, driver.session().config().screen.height};
-    properties = skinner::Properties::create(host, L"%app_path%/skins/settings/settings.skin", host.screen);
-    ASSERT_TRUE(properties && properties->has_skin());
-    form = std::make_unique<skinner::Form>(nullptr, *properties, L"PageGeneral", &owner);
-    form->load();
-    tree = dynamic_cast<ControlUniversalSettings*>(form->find_control(L"SettingsTree"));
-    ASSERT_NE(tree, nullptr);
-  }
-  // Runs the steps in the page's modal run, each once the loop has handled what came before.
-  void run(const std::vector<std::function<void()>>& steps) {
-    for (const auto& s : steps) driver.step(s);
-    driver.step([this] { form->close(); });
-    form->show_modal();
-  }
-
-  static void expand_all(skinner::TreeNode& node) {
-    for (const auto& child : node.children()) {
-      child->set_expanded(true);
-      expand_all(*child);
-    }
-  }
-  std::int32_t row_of(const std::wstring& path) {
-    for (std::int32_t r = 0; r < tree->row_count(); ++r)
-      if (path_of(*tree->settings_node_at_row(r)->setting()) == path) return r;
-    ADD_FAILURE() << "no row for " << text(path);
-    return 0;
-  }
-  std::wstring path_of(const SettingNode& node) {
-    std::function<bool(const SettingNode&, const std::wstring&, std::wstring&)> find =
-        [&](const SettingNode& at, const std::wstring& prefix, std::wstring& out) {
-          for (const SettingNode& child : at.children()) {
-            const std::wstring p = prefix.empty() ? child.name() : prefix + L"/" + child.name();
-            if (&child == &node) return out = p, true;
-            if (find(child, p, out)) return true;
-          }
-          return false;
-        };
-    std::wstring out;
-    find(*branch, L"", out);
-    return out;
-  }
-  SettingNode& at(const std::wstring& path) {
-    SettingNode* node = branch;
-    std::wstring head, rest = path;
-    while (liba::split_at(rest, L"/", head, rest)) node = &(*node)[head];
-    return (*node)[rest];
-  }
-  // Scrolls the row into view and taps its value cell.
-  void tap_value(std::int32_t row) {
-    tree->set_top_row(row);
-    const auto& offsets = tree->column_offsets();
-    const std::int32_t h = tree->row_height(row);
-    const Point p = tree->painter().position() +
-                    Point{(offsets[1] + offsets[2]) / 2, (row - tree->get_top_row()) * h + h / 2};
-    driver.tap(pw::client_to_screen(form->window(), p));
-  }
-  std::wstring expanded(const std::wstring& stored) { return liba::expand_path(stored); }
-
-  ProgramFolder program;
-  std::unique_ptr<Settings> settings;
-  SettingNode* branch = nullptr;
-  IOControlFactory factory;
-  OwnerRecorder owner;
-  std::unique_ptr<skinner::Form> form;
-  ControlUniversalSettings* tree = nullptr;
+  SchemaWalkTest() : SchemaWalkFixture(GetParam().config, std::make_unique<IOControlFactory>()) {}
 };
 
 TEST_P(SchemaWalkTest, TheTableNamesEveryVisibleLeaf) {
@@ -182,7 +88,7 @@ TEST_P(SchemaWalkTest, EveryVisibleSettingHasARowAndEveryLeafIsEditedInPlace) {
       tap_value(row_of(leaf.path));
     });
     steps.push_back([this, &leaf, before] {
-      const std::string what = text(leaf.path);
+      const std::string what = walk_text(leaf.path);
       skinner::IOControl* editor = tree->current_editor();
       auto* choice = dynamic_cast<skinner::IOComboBox*>(editor);
       auto* skin = dynamic_cast<skinner::IOComboBoxSkin*>(editor);
@@ -207,12 +113,12 @@ TEST_P(SchemaWalkTest, EveryVisibleSettingHasARowAndEveryLeafIsEditedInPlace) {
       }
       // The drop-down opened on the current value.
       EXPECT_TRUE(liba::is_same_path(editor->get_value(), *before) || editor->get_value() == *before)
-          << what << ": " << text(editor->get_value());
+          << what << ": " << walk_text(editor->get_value());
       for (int i = 0; i < std::abs(leaf.moves); ++i) driver.key(leaf.moves > 0 ? pw::vk::down : pw::vk::up);
       driver.key(pw::vk::enter);
     });
     steps.push_back([this, &leaf] {
-      const std::string what = text(leaf.path);
+      const std::string what = walk_text(leaf.path);
       EXPECT_EQ(tree->editor(), nullptr) << what;
       EXPECT_EQ(at(leaf.path).value(), expanded(leaf.stored)) << what;
       if (leaf.editor == Editor::toggle || leaf.editor == Editor::none) return;
@@ -225,7 +131,7 @@ TEST_P(SchemaWalkTest, EveryVisibleSettingHasARowAndEveryLeafIsEditedInPlace) {
     });
     steps.push_back([this, &leaf] {
       if (leaf.editor == Editor::toggle || leaf.editor == Editor::none) return;
-      const std::string what = text(leaf.path);
+      const std::string what = walk_text(leaf.path);
       EXPECT_EQ(tree->editor(), nullptr) << what;
       EXPECT_EQ(at(leaf.path).value(), expanded(leaf.stored)) << what << " after Escape";
     });
@@ -261,7 +167,7 @@ TEST_P(SchemaWalkTest, AnEditSettingIsTypedIntoAndCommittedOrCancelledByKeys) {
     steps.push_back([this, &c] { driver.key(c.end); });
     steps.push_back([this, &c] {
       EXPECT_EQ(tree->editor(), nullptr);
-      EXPECT_EQ(at(L"Name").value(), c.stored) << text(c.typed);
+      EXPECT_EQ(at(L"Name").value(), c.stored) << walk_text(c.typed);
     });
   }
   run(steps);

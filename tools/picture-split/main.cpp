@@ -12,11 +12,24 @@
 #include <vector>
 
 #include "platform/image/Image.h"
+#include "tools/common/ToolInput.h"
 
 namespace {
 
 namespace gfx = platform::gfx;
 namespace img = platform::image;
+
+constexpr const char* usage_line = "usage: picture-split IN.png OUT.bmp\n";
+constexpr const char* help_text =
+    "usage: picture-split IN.png OUT.bmp\n"
+    "\n"
+    "Splits a PNG with an alpha channel into the skin picture OUT.bmp (its colours, as PNG bytes)\n"
+    "and, when some pixel is not opaque, the alpha map OUT_8.bmp beside it (an old one is removed\n"
+    "when the picture is opaque).\n"
+    "\n"
+    "  -h, --help   this text\n"
+    "\n"
+    "Exit status: 0 done, 1 the input could not be read or the output not written, 2 wrong usage.\n";
 
 bool read_all(const char* path, std::vector<std::uint8_t>& out) {
   std::FILE* f = std::fopen(path, "rb");
@@ -52,23 +65,22 @@ bool write_all(const std::string& path, const std::vector<std::uint8_t>& bytes) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: picture-split IN.png OUT.bmp\n");
-    return 2;
+  if (tools::asks_for_help(argc, argv)) {
+    std::fputs(help_text, stdout);
+    return tools::exit_done;
   }
+  if (argc != 3) return tools::usage_error("picture-split", "expected IN.png and OUT.bmp", usage_line);
   std::string out = argv[2];
-  if (out.size() < 4 || out.compare(out.size() - 4, 4, ".bmp") != 0) {
-    std::fprintf(stderr, "picture-split: the output must end in .bmp: %s\n", argv[2]);
-    return 2;
-  }
+  if (out.size() < 4 || out.compare(out.size() - 4, 4, ".bmp") != 0)
+    return tools::usage_error("picture-split", "the output must end in .bmp", usage_line);
   std::vector<std::uint8_t> bytes;
-  if (!read_all(argv[1], bytes)) return 1;
+  if (!read_all(argv[1], bytes)) return tools::exit_failed;
   img::DecodeOptions options;
   options.keep_alpha = true;
   const img::Decoded decoded = img::decode(bytes, options);
   if (!decoded.ok() || decoded.format != img::Format::Png) {
     std::fprintf(stderr, "picture-split: %s is no usable PNG: %s\n", argv[1], decoded.error.c_str());
-    return 1;
+    return tools::exit_failed;
   }
   const gfx::Surface& picture = decoded.picture;
   gfx::Surface colours(picture.width(), picture.height());
@@ -84,11 +96,11 @@ int main(int argc, char** argv) {
     }
   }
   const std::string mask = out.substr(0, out.size() - 4) + "_8.bmp";
-  if (!write_all(out, img::encode_png(colours))) return 1;
+  if (!write_all(out, img::encode_png(colours))) return tools::exit_failed;
   if (opaque) {
     std::error_code error;
     std::filesystem::remove(mask, error);
-    return 0;
+    return tools::exit_done;
   }
-  return write_all(mask, img::encode_png(alpha)) ? 0 : 1;
+  return write_all(mask, img::encode_png(alpha)) ? tools::exit_done : tools::exit_failed;
 }

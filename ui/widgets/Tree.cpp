@@ -38,14 +38,15 @@ std::int32_t ControlTree::expander_width(std::int32_t row) const {
   return tree_expander_width(*node_at_row(row), m_branch_width);
 }
 
+// The selection follows last: its event's handler may destroy the tree.
 void ControlTree::tree_rows_inserted(std::int32_t after_row, std::int32_t count) {
-  static_cast<GridSelectionStrategy&>(*this).on_rows_inserted(after_row, count);
   relayout();
+  static_cast<GridSelectionStrategy&>(*this).on_rows_inserted(after_row, count);
 }
 
 void ControlTree::tree_rows_removed(std::int32_t after_row, std::int32_t count) {
-  static_cast<GridSelectionStrategy&>(*this).on_rows_removed(after_row, count);
   relayout();
+  static_cast<GridSelectionStrategy&>(*this).on_rows_removed(after_row, count);
 }
 
 }  // namespace skinner

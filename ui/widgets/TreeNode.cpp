@@ -68,16 +68,18 @@ void TreeNode::set_expanded(bool flag) {
     m_parent->propagate(flag ? m_count : -m_count);
   }
   const std::int32_t r = row();
-  if (r != -1 && m_tree != nullptr) {
+  m_expanded = flag;
+  if (m_tree == nullptr) {
+    return;
+  }
+  m_tree->tree_repaint();
+  // Last: moving the selection raises its event, whose handler may destroy the tree and its nodes.
+  if (r != -1) {
     if (flag) {
       m_tree->tree_rows_inserted(r, m_count);
     } else {
       m_tree->tree_rows_removed(r, m_count);
     }
-  }
-  m_expanded = flag;
-  if (m_tree != nullptr) {
-    m_tree->tree_repaint();
   }
 }
 

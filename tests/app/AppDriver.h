@@ -206,7 +206,9 @@ class AppDriver {
   // Moves the fake clock (and the local time with it) in steps of at most 100 ms, letting the
   // program handle its timers after each.
   void advance(std::uint64_t ms) {
-    ui([&] {
+    // By value: when the steps open a modal form, ui() comes back while they still run inside it,
+    // after this frame is gone.
+    ui([this, ms]() mutable {
       while (ms > 0) {
         const std::uint64_t step = std::min<std::uint64_t>(ms, 100);
         ms -= step;
@@ -218,7 +220,7 @@ class AppDriver {
     });
   }
   void set_local_time(const platform::LocalTime& t) {
-    ui([&] {
+    ui([this, t] {
       m_local_ms = ms_of(t);
       m_driver->clock().set_local_time(t);
     });

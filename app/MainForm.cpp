@@ -50,6 +50,8 @@ MainForm::MainForm(skinner::Properties& properties)
       m_menu_view(*this, L"menuView", L"menuView", 2, skinner::placement_ok),
       m_power(*this) {
   m_close_hook.attach(window());
+  // The window's close ends the program as menuExit does, also while a dialog runs.
+  pw::set_close_request_target(window(), wm_close_program);
   m_stats_list->set_visible(false);
   m_timer = set_timer(0.1);
   m_driver = create_saved_gps_driver();
@@ -58,6 +60,7 @@ MainForm::MainForm(skinner::Properties& properties)
 }
 
 MainForm::~MainForm() {
+  pw::set_close_request_target(pw::Hwnd{}, 0);
   m_close_hook.detach();
   kill_timer(m_timer);
   m_page = nullptr;

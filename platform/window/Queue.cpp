@@ -167,6 +167,11 @@ bool route_input(State& s, const InputEvent& e, Message& m, bool commit) {
   using K = InputEvent::Kind;
   switch (e.kind) {
     case K::close_request:
+      if (s.close_target && s.close_message != 0) {
+        m.hwnd = s.close_target;
+        m.message = s.close_message;
+        return true;
+      }
       m.hwnd = s.active;
       m.message = WM_CLOSE;
       return static_cast<bool>(m.hwnd);

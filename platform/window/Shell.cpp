@@ -477,6 +477,13 @@ int bar_height() {
   return s ? top_bar_height(*s) : 0;
 }
 
+void set_close_request_target(Hwnd target, MessageId message) {
+  State* s = state();
+  if (!s) return;
+  s->close_target = target;
+  s->close_message = message;
+}
+
 void set_screen_size(gfx::Size size) {
   State* s = state();
   if (!s || size.width <= 0 || size.height <= 0 || size == s->screen.size()) return;

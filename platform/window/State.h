@@ -162,6 +162,9 @@ struct State {
   std::vector<std::uint64_t> ended_loops;  // loops whose end message another loop took
 
   Hwnd active, focus, capture;
+  // Where the window's close goes instead of WM_CLOSE to the active window (set_close_request_target).
+  Hwnd close_target;
+  MessageId close_message = 0;
   std::array<bool, 256> keys{};
   PointerPress press;
   struct LastClick {

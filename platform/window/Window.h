@@ -226,6 +226,10 @@ int logical_dpi();
 int bar_height();
 // Changes the emulated screen and sends WM_WININICHANGE (SETTINGS_RESET) to the top-level windows.
 void set_screen_size(gfx::Size size);
+// The close of the emulator's window (the window manager's close button) becomes `message` for
+// `target`, whatever window is active, so that a program can end as its own exit does even while
+// a dialog runs. A null target restores WM_CLOSE to the active window.
+void set_close_request_target(Hwnd target, MessageId message);
 
 struct InputPanelInfo {
   bool up = false;

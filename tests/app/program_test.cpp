@@ -134,6 +134,17 @@ TEST_P(ProgramTest, ACloseFromOutsideWhileAMessageRunsOverTheMainFormEndsTheProg
   EXPECT_EQ(app.wait_exit(), 0);
 }
 
+TEST_P(ProgramTest, TheWindowsCloseWhileTheReceiverFormRunsEndsTheProgram) {
+  app.write_registry();
+  app.start();
+  ASSERT_TRUE(app.wait_form(L"GPSSettings"));
+  fs::remove(app.folder() / "settings.ini");
+  app.ui([&] { app.driver().window_manager_close(); });
+  EXPECT_EQ(app.wait_exit(), 0);
+  EXPECT_NE(app.log_text().find(L" WinMain: 15 (before destructors)\n"), std::wstring::npos);
+  EXPECT_TRUE(fs::exists(app.folder() / "settings.ini"));
+}
+
 TEST_P(ProgramTest, TheWindowsCloseEndsTheProgram) {
   start_to_main_form();
   app.ui([&] { app.driver().window_manager_close(); });

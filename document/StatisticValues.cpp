@@ -165,7 +165,7 @@ void ValueSlope::process_point(const Statistic& trip, GPSState, const GPSPoint& 
   if (&whole != this && whole.m_fed == m_fed + 1 && m_window.empty()) {
     m_value = whole.m_value;
   } else {
-    const double slope = compute_slope(m_window, point, window_points);
+    const double slope = m_window.push(point, window_points);
     m_value = std::isfinite(slope) ? slope : 0.0;
   }
   ++m_fed;

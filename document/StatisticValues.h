@@ -9,6 +9,7 @@
 #include <string>
 
 #include "document/Statistic.h"
+#include "gps/FixFilter.h"
 
 // A double and a point index, saved as "Value" and "Index".
 class ValueDouble : public Statistic::Value {
@@ -161,7 +162,7 @@ class ValueSlope final : public ValueDoubleSlope {
   void process_point(const Statistic& trip, GPSState state, const GPSPoint& point) override;
 
  private:
-  std::deque<GPSPoint> m_window;
+  SlopeWindow m_window;
   std::int64_t m_fed = 0;  // points fed since construction
 };
 

@@ -22,10 +22,10 @@ unsigned char nmea_checksum(std::string_view text) {
   return sum;
 }
 
-NmeaLexer::NmeaLexer() { m_buffer.reserve(128); }
+NmeaLexer::NmeaLexer() = default;
 
 void NmeaLexer::reset() {
-  m_buffer.clear();
+  m_size = 0;
   m_complete = false;
   m_printable = true;
 }
@@ -34,11 +34,12 @@ bool NmeaLexer::push(char byte) {
   if (m_complete) reset();
 
   if (byte == '$') {
-    m_buffer.assign(1, '$');
+    m_buffer[0] = '$';
+    m_size = 1;
     m_printable = true;
     return false;
   }
-  if (m_buffer.empty()) return false;  // between sentences: junk, or the LF of a CR LF
+  if (m_size == 0) return false;  // between sentences: junk, or the LF of a CR LF
 
   if (byte == '\r' || byte == '\n') {
     if (check()) {
@@ -49,31 +50,31 @@ bool NmeaLexer::push(char byte) {
     return false;
   }
 
-  if (m_buffer.size() >= max_length) {
+  if (m_size >= max_length) {
     reset();
     return false;
   }
   if (!is_printable(byte)) m_printable = false;
-  m_buffer.push_back(byte);
+  m_buffer[m_size++] = byte;
   return false;
 }
 
 bool NmeaLexer::check() const {
-  const std::size_t c = m_buffer.size();  // index the line end would have
+  const std::size_t c = m_size;  // index the line end would have
   if (c < 6 || !m_printable) return false;
   if (m_buffer[c - 3] != '*') return false;
   const int high = hex_value(m_buffer[c - 2]);
   const int low = hex_value(m_buffer[c - 1]);
   if (high < 0 || low < 0) return false;
-  return nmea_checksum(std::string_view(m_buffer).substr(1, c - 4)) == 16 * high + low;
+  return nmea_checksum(std::string_view(m_buffer + 1, c - 4)) == 16 * high + low;
 }
 
 std::string_view NmeaLexer::sentence() const {
-  return m_complete ? std::string_view(m_buffer) : std::string_view();
+  return m_complete ? std::string_view(m_buffer, m_size) : std::string_view();
 }
 
 std::string_view NmeaLexer::body() const {
-  return m_complete ? std::string_view(m_buffer).substr(0, m_buffer.size() - 3) : std::string_view();
+  return m_complete ? std::string_view(m_buffer, m_size - 3) : std::string_view();
 }
 
 }  // namespace gps

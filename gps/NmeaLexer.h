@@ -17,7 +17,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 namespace gps {
@@ -43,12 +42,15 @@ class NmeaLexer {
   void reset();
 
   // Characters of the candidate being received (0 when none); bounded by max_length.
-  std::size_t pending() const { return m_complete ? 0 : m_buffer.size(); }
+  std::size_t pending() const { return m_complete ? 0 : m_size; }
 
  private:
   bool check() const;
 
-  std::string m_buffer;  // the candidate from its '$', or the completed sentence
+  // The candidate from its '$', or the completed sentence: a fixed buffer, so that a byte costs a
+  // store and a few comparisons.
+  char m_buffer[max_length];
+  std::size_t m_size = 0;
   bool m_complete = false;
   bool m_printable = true;  // no byte outside printable ASCII since the '$'
 };

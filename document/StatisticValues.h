@@ -9,6 +9,7 @@
 #include <string>
 
 #include "document/Statistic.h"
+#include "gps/FixFilter.h"
 
 // A double and a point index, saved as "Value" and "Index".
 class ValueDouble : public Statistic::Value {
@@ -161,8 +162,9 @@ class ValueSlope final : public ValueDoubleSlope {
   void process_point(const Statistic& trip, GPSState state, const GPSPoint& point) override;
 
  private:
-  std::deque<GPSPoint> m_window;
+  SlopeWindow m_window;
   std::int64_t m_fed = 0;  // points fed since construction
+  std::ptrdiff_t m_whole_at = -1;  // this value's position in the sets, looked up at the first point
 };
 
 // Step helpers shared by the value rules.

@@ -130,10 +130,26 @@ bool FixFilter::pop(GPSPoint& out) {
   return true;
 }
 
+namespace {
+
+std::size_t slope_capacity(int n) { return n > 0 ? static_cast<std::size_t>(2 * n + 1) : 2; }
+
+// The slope over b points from their run, their steps up less their steps down and their height
+// difference, last to first.
+double slope_of(int b, double run, int k, double dh) {
+  if (run < 0.4166666) return 0;  // standing still
+  // Height jumps over little distance can take the ratio beyond 1; the steepest slope is then kept.
+  const double ratio = std::clamp(k * dh / (b * run), -1.0, 1.0);
+  if (dh > 0 && k > 0) return std::asin(ratio);
+  if (dh < 0 && k < 0) return -std::asin(ratio);
+  return 0;
+}
+
+}  // namespace
+
 double compute_slope(std::deque<GPSPoint>& window, const GPSPoint& point, int n) {
   window.push_back(point);
-  const std::size_t capacity = n > 0 ? static_cast<std::size_t>(2 * n + 1) : 2;
-  while (window.size() > capacity) window.pop_front();
+  while (window.size() > slope_capacity(n)) window.pop_front();
 
   const auto b = static_cast<int>(window.size());
   if (b == 0 || b < n || b == 1) return 0;
@@ -147,13 +163,27 @@ double compute_slope(std::deque<GPSPoint>& window, const GPSPoint& point, int n)
     if (q.height > p.height) ++rising;
     if (q.height < p.height) ++falling;
   }
-  if (run < 0.4166666) return 0;  // standing still
+  return slope_of(b, run, rising - falling, window.back().height - window.front().height);
+}
 
-  const double dh = window.back().height - window.front().height;
-  const int k = rising - falling;
-  // Height jumps over little distance can take the ratio beyond 1; the steepest slope is then kept.
-  const double ratio = std::clamp(k * dh / (b * run), -1.0, 1.0);
-  if (dh > 0 && k > 0) return std::asin(ratio);
-  if (dh < 0 && k < 0) return -std::asin(ratio);
-  return 0;
+double SlopeWindow::push(const GPSPoint& point, int n) {
+  Step step;
+  step.height = point.height;
+  if (!m_steps.empty()) {
+    step.run = std::max(point.speed, GPSPoint::distance(point, m_last));
+    step.rise = point.height > m_last.height ? 1 : point.height < m_last.height ? -1 : 0;
+  }
+  m_steps.push_back(step);
+  m_last = point;
+  while (m_steps.size() > slope_capacity(n)) m_steps.pop_front();
+
+  const auto b = static_cast<int>(m_steps.size());
+  if (b < n || b == 1) return 0;
+  double run = 0;
+  int k = 0;
+  for (std::size_t d = 1; d < m_steps.size(); ++d) {
+    run += m_steps[d].run;
+    k += m_steps[d].rise;
+  }
+  return slope_of(b, run, k, m_steps.back().height - m_steps.front().height);
 }

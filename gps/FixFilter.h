@@ -44,3 +44,21 @@ class FixFilter {
 // returns the slope angle in radians over it: positive uphill, negative downhill, 0 while fewer
 // than n points are known, when standing still, or when the heights do not steadily rise or fall.
 double compute_slope(std::deque<GPSPoint>& window, const GPSPoint& point, int n);
+
+// compute_slope's window for a value fed at every fix: each point keeps its step from the point
+// before it (run and rise), so that a fix costs one distance instead of the whole window's. The
+// sums run in the same order over the same steps: every slope is compute_slope's to the last digit.
+class SlopeWindow {
+ public:
+  double push(const GPSPoint& point, int n);
+  bool empty() const { return m_steps.empty(); }
+
+ private:
+  struct Step {
+    double height = 0;
+    double run = 0;  // from the point before: the larger of speed and distance
+    int rise = 0;    // 1 higher than the point before, -1 lower, 0 level
+  };
+  std::deque<Step> m_steps;  // oldest first; the oldest one's run and rise are not counted
+  GPSPoint m_last;
+};

@@ -80,10 +80,30 @@ double GPSPoint::y() const {
 
 double GPSPoint::z() const { return (gps::earth_radius(latitude) + height) * std::sin(latitude * radians_per_degree); }
 
+namespace {
+
+// x(), y() and z() at once, each by the same operations in the same order (so to the last digit
+// the same), with the radius and the sines and cosines worked out once.
+struct Cartesian {
+  double x, y, z;
+};
+
+Cartesian cartesian(const GPSPoint& p) {
+  const double r = gps::earth_radius(p.latitude) + p.height;
+  const double latitude = p.latitude * radians_per_degree;
+  const double longitude = p.longitude * radians_per_degree;
+  const double across = r * std::cos(latitude);
+  return {across * std::cos(longitude), across * std::sin(longitude), r * std::sin(latitude)};
+}
+
+}  // namespace
+
 double GPSPoint::distance(const GPSPoint& a, const GPSPoint& b) {
-  const double dx = a.x() - b.x();
-  const double dy = a.y() - b.y();
-  const double dz = a.z() - b.z();
+  const Cartesian pa = cartesian(a);
+  const Cartesian pb = cartesian(b);
+  const double dx = pa.x - pb.x;
+  const double dy = pa.y - pb.y;
+  const double dz = pa.z - pb.z;
   return std::sqrt(dz * dz + dy * dy + dx * dx);
 }
 

@@ -334,3 +334,18 @@ TEST(Slope, UpsAndDownsThatCancelGiveZero) {
 }
 
 }  // namespace
+
+TEST(Slope, TheSlidingWindowGivesTheWholeWindowsResultsToTheLastDigit) {
+  // Climbs, descents, stops and a level stretch, over several window lengths (n <= 0 keeps two).
+  for (const int n : {-1, 0, 1, 2, 5, 10, 20}) {
+    std::deque<GPSPoint> window;
+    SlopeWindow sliding;
+    GPSPoint p = base_fix();
+    for (int i = 0; i < 300; ++i) {
+      p.speed = (i / 40) % 3 == 1 ? 0 : 1 + (i % 7) * 0.5;
+      ASSERT_EQ(sliding.push(p, n), compute_slope(window, p, n)) << "n " << n << " point " << i;
+      p = moved(p, p.speed == 0 ? 0.01 : 3 + (i % 5), i * 0.1);
+      p.height += (i / 25) % 4 == 0 ? 0 : (i / 25) % 4 == 1 ? 1.5 - (i % 3) * 0.2 : (i / 25) % 4 == 2 ? -2.25 : (i % 2 ? 0.3 : -0.3);
+    }
+  }
+}

@@ -66,7 +66,11 @@ void document::ValueSteepestAngle::process_point(const Statistic& trip, GPSState
 }
 
 void document::ValueAverageSegmentDistance::process_point(const Statistic& trip, GPSState, const GPSPoint&) {
-  const double n = trip.get(m_number_key, -1).number();
-  const double d = trip.get(m_total_key, -1).number();
+  if (m_number_at < 0) {
+    m_number_at = static_cast<std::ptrdiff_t>(trip.position_of(m_number_key));
+    m_total_at = static_cast<std::ptrdiff_t>(trip.position_of(m_total_key));
+  }
+  const double n = trip.get_at(static_cast<std::size_t>(m_number_at), -1).number();
+  const double d = trip.get_at(static_cast<std::size_t>(m_total_at), -1).number();
   m_value = n != 0 ? d / n : 0.0;
 }

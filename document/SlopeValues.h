@@ -156,6 +156,8 @@ class ValueAverageSegmentDistance : public ValueDoubleDistance {
  private:
   const wchar_t* m_number_key;
   const wchar_t* m_total_key;
+  std::ptrdiff_t m_number_at = -1;  // their positions, looked up at the first point
+  std::ptrdiff_t m_total_at = -1;
 };
 }  // namespace document
 

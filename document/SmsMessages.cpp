@@ -124,6 +124,9 @@ bool parse_label_message(Label& label, std::wstring_view text) {
       !read_name(element, icon_attribute, icon) || !is_plain_icon_name(icon)) {
     return false;
   }
+  // A label without a name (none given, or one that cleaned to nothing) would be a blank pushpin
+  // nobody could find, and its own message could not be sent on.
+  if (name.empty()) return false;
   label.point.longitude = longitude;
   label.point.latitude = latitude;
   label.name = std::move(name);

@@ -91,10 +91,27 @@ const Statistic::ValueSet* Statistic::value_set(int set) const {
 const Statistic::Value& Statistic::get(std::wstring_view key, int set) const {
   const ValueSet* values = value_set(set);
   if (!values) gluck(L"Statistic::get", L"request for unknow value set");
+  return *(*values)[position_in(*values, key)];
+}
+
+std::size_t Statistic::position_of(std::wstring_view key) const {
+  const ValueSet* values = value_set(-1);
+  if (!values) gluck(L"Statistic::get", L"request for unknow value set");
+  return position_in(*values, key);
+}
+
+std::size_t Statistic::position_in(const ValueSet& values, std::wstring_view key) const {
   const auto it = std::lower_bound(m_key_index.begin(), m_key_index.end(), key,
-                                   [values](std::int32_t i, std::wstring_view k) { return (*values)[i]->key() < k; });
-  if (it == m_key_index.end() || (*values)[*it]->key() != key) gluck(L"Statistic::get", L"request for unknow statistic");
-  return *(*values)[*it];
+                                   [&values](std::int32_t i, std::wstring_view k) { return values[i]->key() < k; });
+  if (it == m_key_index.end() || values[*it]->key() != key) gluck(L"Statistic::get", L"request for unknow statistic");
+  return static_cast<std::size_t>(*it);
+}
+
+const Statistic::Value& Statistic::get_at(std::size_t position, int set) const {
+  const ValueSet* values = value_set(set);
+  if (!values) gluck(L"Statistic::get", L"request for unknow value set");
+  if (position >= values->size()) gluck(L"Statistic::get", L"request for unknow statistic");
+  return *(*values)[position];
 }
 
 double Statistic::min_speed() const { return usable(m_settings->min_speed()); }

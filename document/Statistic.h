@@ -52,6 +52,10 @@ class Statistic : private liba::Nocopy {
   // The value of `key` in a set: -1 (or 1) the whole trip, n >= 2 lap n - 1. A key that no value
   // bears, or a set that does not exist, is a broken invariant: fatal.
   const Value& get(std::wstring_view key, int set = -1) const;
+  // The same by the value's position, which is the same in every set (they are built alike): a
+  // value that reads another at every fix looks its position up once with position_of.
+  std::size_t position_of(std::wstring_view key) const;
+  const Value& get_at(std::size_t position, int set = -1) const;
   // The set for the same selector; nullptr for one that does not exist.
   const ValueSet* value_set(int set) const;
   int value_set_count() const { return static_cast<int>(m_sets.size()); }
@@ -106,6 +110,7 @@ class Statistic : private liba::Nocopy {
   void keep_aside(const std::wstring& path);
   void build_key_index(const ValueSet& set);
 
+  std::size_t position_in(const ValueSet& values, std::wstring_view key) const;
   std::vector<std::int32_t> m_key_index;  // positions of a set's values, sorted by key
   std::size_t m_slope_position = 0;       // of "ValueSlope" in every set
   std::unique_ptr<gps::Track> m_track;

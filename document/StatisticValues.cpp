@@ -161,7 +161,8 @@ void ValueMaxAltitude::process_point(const Statistic& trip, GPSState state, cons
 void ValueSlope::process_point(const Statistic& trip, GPSState, const GPSPoint& point) {
   // The factory gives the key to this class only. The whole trip's value has taken this point
   // already; when it had been fed exactly what this one had, both windows hold the same points.
-  const auto& whole = static_cast<const ValueSlope&>(trip.get(L"ValueSlope", -1));
+  if (m_whole_at < 0) m_whole_at = static_cast<std::ptrdiff_t>(trip.position_of(L"ValueSlope"));
+  const auto& whole = static_cast<const ValueSlope&>(trip.get_at(static_cast<std::size_t>(m_whole_at), -1));
   if (&whole != this && whole.m_fed == m_fed + 1 && m_window.empty()) {
     m_value = whole.m_value;
   } else {

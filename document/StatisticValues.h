@@ -164,6 +164,7 @@ class ValueSlope final : public ValueDoubleSlope {
  private:
   SlopeWindow m_window;
   std::int64_t m_fed = 0;  // points fed since construction
+  std::ptrdiff_t m_whole_at = -1;  // this value's position in the sets, looked up at the first point
 };
 
 // Step helpers shared by the value rules.

@@ -164,6 +164,7 @@ TEST(SmsMessages, NamesThatCleanToNothingAndIconsThatAreNoPlainNameAreRefused) {
   const std::wstring refused[] = {
       L"<GPSLabel Lon=\"1\" Lat=\"2\" Name=\"&#x200B;&#x200F;&#xFEFF;&#10;\"/>",
       L"<GPSLabel Lon=\"1\" Lat=\"2\" Name=\"\"/>",
+      L"<GPSLabel Lon=\"1\" Lat=\"2\" Icon=\"flag\"/>",  // no name at all: the same empty label
       L"<GPSLabel Lon=\"1\" Lat=\"2\" Name=\"a\" Icon=\"../../../../etc/passwd\"/>",
       L"<GPSLabel Lon=\"1\" Lat=\"2\" Name=\"a\" Icon=\"/etc/shadow\"/>",
       L"<GPSLabel Lon=\"1\" Lat=\"2\" Name=\"a\" Icon=\"..\\..\\win.ini\"/>",

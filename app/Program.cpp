@@ -178,6 +178,7 @@ int run_program(const std::wstring& command_line, const ProgramOptions& options)
   auto application = std::make_unique<os::Application>(L"Montaro");
   step_size(L" WinMain: 2 sizeof(os::Application)=", sizeof(os::Application));
   if (application->forward_to_running_instance(command_line)) return 0;
+  if (application->startup_wait_expired()) return 1;
 
   // After the hand-off check, so that a second start opens no window.
   std::unique_ptr<pw::Session> session;

@@ -54,7 +54,17 @@ Application* Application::instance() { return g_instance; }
 
 bool Application::forward_to_running_instance(const std::wstring& command_line) {
   m_lock = platform::instance::StartupLock::open(m_class_name);
-  if (!m_lock || !m_lock->acquire()) {
+  const auto waited = m_lock ? m_lock->acquire_for(startup_wait) : platform::instance::StartupLock::Wait::failed;
+  if (waited == platform::instance::StartupLock::Wait::timed_out) {
+    m_lock.reset();
+    m_wait_expired = true;
+    const std::string line = "another copy is still starting after " + std::to_string(startup_wait.count() / 1000) +
+                             " s: this start ends\n";
+    std::fputs(line.c_str(), stderr);
+    get_log() << platform::text::from_utf8(line);
+    return false;
+  }
+  if (waited != platform::instance::StartupLock::Wait::acquired) {
     m_lock.reset();
     report_no_single_instance();
     return false;

@@ -11,6 +11,7 @@
 // the class and raises it.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -47,11 +48,15 @@ class Application {
 
   const std::wstring& window_class_name() const { return m_class_name; }
 
-  // Waits (without time limit) until no other copy is starting, then offers `command_line` to a
+  // Waits (at most startup_wait of real time) until no other copy is starting, then offers `command_line` to a
   // copy that runs already. True when a running copy took it: this copy must end. False when this
   // copy is the only one (or the start-up lock is not available: then there is no check, and the
   // log and standard error say why).
+  // When the other copy is still starting after startup_wait, this copy says so on standard error
+  // and in the log, returns false and startup_wait_expired() is true: it must end, non-zero.
   bool forward_to_running_instance(const std::wstring& command_line);
+  static constexpr std::chrono::milliseconds startup_wait{5000};
+  bool startup_wait_expired() const { return m_wait_expired; }
 
   // Called once the main form exists: from now on later copies hand their command lines here (to
   // the handler below), and one waiting copy may go on. Also called by the destructor.
@@ -71,6 +76,7 @@ class Application {
   ComInit m_com;  // for the UI thread
   std::wstring m_class_name;
   std::optional<platform::instance::StartupLock> m_lock;
+  bool m_wait_expired = false;
   bool m_found = false;
   std::wstring m_command_line;
   std::mutex m_handler_mutex;

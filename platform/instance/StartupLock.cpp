@@ -1,7 +1,9 @@
 #include "platform/instance/StartupLock.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/time.h>
 #include <sys/file.h>
 
 #include "platform/instance/RuntimeFolder.h"
@@ -24,6 +26,45 @@ bool StartupLock::acquire() {
   }
   m_held = true;
   return true;
+}
+
+namespace {
+void on_alarm(int) {}  // only interrupts the flock
+}  // namespace
+
+StartupLock::Wait StartupLock::acquire_for(std::chrono::milliseconds limit) {
+  if (m_held || try_acquire()) return Wait::acquired;
+  if (errno != EWOULDBLOCK) return Wait::failed;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  struct sigaction alarm{};
+  alarm.sa_handler = on_alarm;  // no SA_RESTART: the flock returns EINTR
+  sigemptyset(&alarm.sa_mask);
+  struct sigaction previous{};
+  ::sigaction(SIGALRM, &alarm, &previous);
+  Wait result = Wait::timed_out;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    itimerval timer{};
+    timer.it_value.tv_sec = static_cast<time_t>(left.count() / 1000000);
+    timer.it_value.tv_usec = static_cast<suseconds_t>(left.count() % 1000000);
+    ::setitimer(ITIMER_REAL, &timer, nullptr);
+    const int rc = ::flock(m_fd.get(), LOCK_EX);
+    const int error = errno;
+    const itimerval off{};
+    ::setitimer(ITIMER_REAL, &off, nullptr);
+    if (rc == 0) {
+      m_held = true;
+      result = Wait::acquired;
+      break;
+    }
+    if (error != EINTR) {
+      result = Wait::failed;
+      break;
+    }
+  }
+  ::sigaction(SIGALRM, &previous, nullptr);
+  return result;
 }
 
 bool StartupLock::try_acquire() {

@@ -3,6 +3,7 @@
 // so a crashed first copy never blocks later starts (the device's abandoned mutex did the same).
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -28,6 +29,10 @@ class StartupLock {
 
   // Waits without time limit until this process holds the lock. False on an error.
   bool acquire();
+  enum class Wait { acquired, timed_out, failed };
+  // Waits at most `limit` of real time (the holder is another process, so no fake clock applies).
+  // The wait blocks in flock, interrupted by a one-shot SIGALRM; the caller must not use SIGALRM.
+  Wait acquire_for(std::chrono::milliseconds limit);
   // Takes the lock only when it is free at once.
   bool try_acquire();
   void release();

@@ -95,6 +95,10 @@ int main(int argc, char** argv) {
     say("forwarded");
     return 0;
   }
+  if (app.startup_wait_expired()) {
+    say("gave up");
+    return 1;
+  }
   say("first");
   return argc > 3 && std::string(argv[3]) == "window" ? run_window(app) : run_plain(app);
 }

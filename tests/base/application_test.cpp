@@ -60,6 +60,23 @@ TEST_F(ApplicationTest, ASecondStartWaitsThenHandsItsCommandLineToTheFirstAndEnd
   EXPECT_EQ(first.wait(), 0);
 }
 
+TEST_F(ApplicationTest, ASecondStartGivesUpWhenTheFirstIsStillStartingAfterTheBound) {
+  ChildProcess first = start("first copy");
+  ASSERT_EQ(first.read_line(), "first");
+  ChildProcess second = start("late");
+  ASSERT_TRUE(blocked_on_flock(second.pid()));
+  EXPECT_EQ(second.read_line(), "gave up");
+  EXPECT_EQ(second.wait(), 1);
+  // The first copy is untouched and still serves the next start once it has started.
+  first.write_line("end start-up");
+  EXPECT_EQ(first.read_line(), "serving");
+  ChildProcess third = start("after");
+  EXPECT_EQ(third.read_line(), "forwarded");
+  EXPECT_EQ(first.read_line(), "got:after");
+  first.close_stdin();
+  EXPECT_EQ(first.wait(), 0);
+}
+
 TEST_F(ApplicationTest, TheHandOffReachesTheFirstCopysWindowAsCopyData) {
   ChildProcess first = start("", "window");
   ASSERT_EQ(first.read_line(), "first");

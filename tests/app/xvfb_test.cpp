@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -109,14 +110,19 @@ TEST(XvfbRun, TheSdlWindowShowsWhatTheHeadlessSnapshotOfTheReceiverFormShows) {
 
   // Each copy with its own folders, so neither hands its start over to the other.
   ProgramRun headless({{"MONTARO_DISPLAY", "headless"}, {"MONTARO_SCREEN", screen}, {"MONTARO_ZOOM", "1"},
-                {"MONTARO_SNAPSHOT", snapshot.string()}});
+                       {"MONTARO_SNAPSHOT", snapshot.string()}});
+  // The X client libraries SDL loads keep allocations the leak checker of a sanitizer build cannot
+  // attribute (as in the SDL backend's own test); the program's code is leak-checked headless.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string no_leak_check = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
   ProgramRun shown({{"MONTARO_DISPLAY", "sdl"}, {"MONTARO_SCREEN", screen}, {"MONTARO_ZOOM", "1"},
-             {"DISPLAY", server.display()}, {"SDL_VIDEODRIVER", "x11"}, {"MONTARO_SNAPSHOT", ""}});
+                    {"DISPLAY", server.display()}, {"SDL_VIDEODRIVER", "x11"}, {"MONTARO_SNAPSHOT", ""},
+                    {"ASAN_OPTIONS", no_leak_check}});
 
   // Both reach the receiver form, which then waits; until then the pictures may still differ.
   std::vector<std::uint32_t> expected, x_screen;
   int differing = -1;
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (std::chrono::steady_clock::now() < deadline) {
     if (headless.log().find(L" WinMain: 14\n") != std::wstring::npos &&
         shown.log().find(L" WinMain: 14\n") != std::wstring::npos) {

@@ -83,9 +83,7 @@ void MainForm::load() {
   Form::load();
   // The title bar names the program: the form's skin text (a window starts as "Loading..." and
   // only a caption button would change that; the main form has none).
-  skinner::Properties& props = properties();
-  pw::set_window_text(window(), props.get_string(section(), name(), name(), L"Text",
-                                                 props.translate_text(L"RegisterProductName")));
+  show_skin_title(properties().translate_text(L"RegisterProductName"));
   for (skinner::Control* child : children())
     if (child->get_container() && child != m_page) child->set_visible(false);
   invalidate_rect(skinner::Point{}, window_size());

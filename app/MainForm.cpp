@@ -4,12 +4,14 @@
 
 #include "app/DialogSendSMS.h"
 #include "app/FormGPSScanner.h"
+#include "app/SettingsForm.h"
 #include "app/StatsList.h"
 #include "base/Log.h"
 #include "base/Path.h"
 #include "document/SmsMessages.h"
 #include "document/Statistic.h"
 #include "gps/Listener.h"
+#include "platform/window/Window.h"
 #include "ui/FormMessage.h"
 #include "ui/Properties.h"
 
@@ -49,6 +51,7 @@ MainForm::MainForm(skinner::Properties& properties)
       m_menu_menu(*this, L"menuMenu", L"menuMenu", 1, skinner::placement_menu),
       m_menu_view(*this, L"menuView", L"menuView", 2, skinner::placement_ok),
       m_power(*this) {
+  m_language = Document::instance()->settings()[L"Language"].value();  // applied by the start-up
   m_close_hook.attach(window());
   // The window's close ends the program as menuExit does, also while a dialog runs.
   pw::set_close_request_target(window(), wm_close_program);
@@ -78,6 +81,9 @@ void MainForm::show_page(skinner::ControlPanel& page) {
 
 void MainForm::load() {
   Form::load();
+  // The title bar names the program: the form's skin text (a window starts as "Loading..." and
+  // only a caption button would change that; the main form has none).
+  show_skin_title(properties().translate_text(L"RegisterProductName"));
   for (skinner::Control* child : children())
     if (child->get_container() && child != m_page) child->set_visible(false);
   invalidate_rect(skinner::Point{}, window_size());
@@ -138,9 +144,11 @@ void MainForm::update(const Hint& hint) {
 
 void MainForm::on_command(const std::wstring& command) {
   if (command == L"#ScreenResolution#") {
-    apply_skin_settings(properties());
+    apply_skin();
   } else if (command == L"menuGPS") {
     create_gps_driver();
+  } else if (command == L"menuSettings") {
+    run_settings();
   } else if (command == L"menuRideView") {
     show_page(*m_stats_list);
   } else if (command == L"menuHelp") {
@@ -152,6 +160,26 @@ void MainForm::on_command(const std::wstring& command) {
     m_page->on_command(command);
     --m_forwarding;
   }
+}
+
+void MainForm::apply_skin() {
+  apply_skin_settings(properties());
+  m_language = Document::instance()->settings()[L"Language"].value();
+}
+
+void MainForm::run_settings() {
+  Document& document = *Document::instance();
+  {
+    SettingsForm dialog(this, document.translator());
+    dialog.show_modal();
+  }
+  document.reload_language();
+  // Only a changed skin or language loads the main skin again (a reload keeps the layout the
+  // pages read when they were made, and costs a moment).
+  Settings& settings = document.settings();
+  const std::wstring skin = settings[L"View"][L"Skin"].value();
+  const std::wstring language = settings[L"Language"].value();
+  if (!liba::is_same_path(properties().skin_path(), skin) || !liba::is_same_path(m_language, language)) apply_skin();
 }
 
 void MainForm::on_menu_popup(skinner::MenuItem* menu, std::int32_t argument) {
@@ -174,6 +202,7 @@ void MainForm::on_menu_popup(skinner::MenuItem* menu, std::int32_t argument) {
     menu->separate_last();
   } else if (menu->command == L"menuMenu") {
     entry(L"menuGPS", false);
+    entry(L"menuSettings", false);
     entry(L"menuHelp", false);
     entry(L"menuExit", false);
   }

@@ -79,6 +79,10 @@ class MainForm : public skinner::Form, public Document::View {
   };
 
   void show_page(skinner::ControlPanel& page);
+  // apply_skin_settings on the form's properties, remembering the language it applied.
+  void apply_skin();
+  // The settings dialog, then the skin and language again when either setting changed.
+  void run_settings();
   void keep_awake();
   void drain_fixes();
   void autosave();
@@ -103,6 +107,9 @@ class MainForm : public skinner::Form, public Document::View {
   CloseHook m_close_hook{*this};
   std::set<std::wstring> m_autosave_reported;
   int m_forwarding = 0;
+  // The setting Language as last applied to the form's properties (the properties know only the
+  // file's suffix, not which file it was).
+  std::wstring m_language;
 };
 
 }  // namespace app

@@ -2,6 +2,7 @@
 #include "document/StatisticValues.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "document/SlopeValues.h"
 #include "gps/FixFilter.h"
@@ -10,9 +11,35 @@ using liba::ComHolder;
 
 namespace document::statistic_rules {
 
+namespace {
+
+// Several values take the step from the same previous point at each fix: the last step's distance
+// is kept and given again for the same two positions (compared bit for bit, the inputs of
+// GPSPoint::distance), so it is worked out once per fix.
+struct StepMemo {
+  double from[3] = {};
+  double to[3] = {};
+  double distance = 0;
+  bool valid = false;
+};
+
+bool same_bits(const double (&kept)[3], const GPSPoint& p) {
+  const double now[3] = {p.latitude, p.longitude, p.height};
+  return std::memcmp(kept, now, sizeof now) == 0;
+}
+
+}  // namespace
+
 double step_distance(const GPSPoint& point, const GPSPoint& previous) {
   if (previous.date == liba::DateTime()) return 0;
-  const double d = GPSPoint::distance(point, previous);
+  thread_local StepMemo memo;
+  if (!memo.valid || !same_bits(memo.from, previous) || !same_bits(memo.to, point)) {
+    memo = StepMemo{{previous.latitude, previous.longitude, previous.height},
+                    {point.latitude, point.longitude, point.height},
+                    GPSPoint::distance(point, previous),
+                    true};
+  }
+  const double d = memo.distance;
   return std::isfinite(d) ? d : 0;
 }
 

@@ -48,6 +48,8 @@ struct Config {
 //   MONTARO_SCREEN   WxH, default 240x320 (Pocket PC) or 176x220 (Smartphone)
 //   MONTARO_ZOOM     integer 1..8, default 2
 //   MONTARO_DISPLAY  sdl or headless; default sdl when DISPLAY or WAYLAND_DISPLAY is set
+//   MONTARO_SNAPSHOT file.png: headless only, the screen written there whenever the loop goes idle
+//                    after a change (read by the headless backend itself)
 Config config_from_environment();
 
 struct EnvValues {

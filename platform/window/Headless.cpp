@@ -14,9 +14,22 @@
 
 namespace platform::window {
 
+namespace {
+bool write_png(const gfx::Surface& s, const std::filesystem::path& path) {
+  std::vector<std::uint8_t> png = image::encode_png(s);
+  if (png.empty()) return false;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  return static_cast<bool>(out);
+}
+}  // namespace
+
 // ---- Backend ---------------------------------------------------------------------------------
 
-HeadlessBackend::HeadlessBackend() { m_wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
+HeadlessBackend::HeadlessBackend() {
+  m_wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (const char* path = std::getenv("MONTARO_SNAPSHOT"); path && *path) m_snapshot = path;
+}
 
 HeadlessBackend::~HeadlessBackend() {
   if (m_wake_fd >= 0) ::close(m_wake_fd);
@@ -42,7 +55,18 @@ void HeadlessBackend::wait(std::optional<std::uint64_t> timeout_ms) {
     return;
   }
   if (!m_pending.empty()) return;
+  write_snapshot();
   wait_for_wake(timeout_ms);
+}
+
+void HeadlessBackend::write_snapshot() {
+  if (m_snapshot.empty() || m_presents == m_snapshot_presents || m_frame.empty()) return;
+  m_snapshot_presents = m_presents;
+  // Written beside and renamed, so a reader never sees half a file.
+  std::filesystem::path part = m_snapshot;
+  part += ".part";
+  std::error_code ec;
+  if (write_png(m_frame, part)) std::filesystem::rename(part, m_snapshot, ec);
 }
 
 void HeadlessBackend::wait_for_wake(std::optional<std::uint64_t> timeout_ms) {
@@ -271,15 +295,6 @@ const gfx::Surface& TestDriver::screen() {
   return session().screen();
 }
 
-namespace {
-bool write_png(const gfx::Surface& s, const std::filesystem::path& path) {
-  std::vector<std::uint8_t> png = image::encode_png(s);
-  if (png.empty()) return false;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-  return static_cast<bool>(out);
-}
-}  // namespace
 
 bool TestDriver::write_screen_png(const std::filesystem::path& path) { return write_png(screen(), path); }
 

@@ -51,7 +51,13 @@ class HeadlessBackend : public Backend {
   void wait_for_wake(std::optional<std::uint64_t> timeout_ms);
 
  private:
+  // With MONTARO_SNAPSHOT=<file.png> set, a real wait first writes the screen there when it
+  // changed since the last one: the shown screen of a program run headless, for comparisons.
+  void write_snapshot();
+
   int m_wake_fd = -1;
+  std::filesystem::path m_snapshot;
+  int m_snapshot_presents = 0;
   std::deque<InputEvent> m_pending;
   std::function<void(std::optional<std::uint64_t>)> m_idle;
   gfx::Surface m_frame;

@@ -25,9 +25,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/FormGPSScanner.h"
 #include "app/MainForm.h"
 #include "app/Program.h"
 #include "base/Log.h"
+#include "maps/GPSWidgets.h"
 #include "platform/clock/Clock.h"
 #include "platform/text/Text.h"
 #include "platform/window/Headless.h"
@@ -325,6 +327,23 @@ class AppDriver {
         for (int x = 0; x < c->size().x; ++x)
           if (screen.get(origin.x + x, origin.y + y) != first) return true;
       return false;
+    });
+  }
+  // Clicks Scan on the receiver form and waits, moving the clock, until the search is over.
+  bool scan() {
+    click(L"btnScan");
+    return wait_advancing(
+        [] {
+          auto* form = dynamic_cast<app::FormGPSScanner*>(form_named(L"GPSSettings"));
+          return form && !form->searching();
+        },
+        20, std::chrono::seconds(60));
+  }
+  // Waits, moving the clock, until the receiver form's sky view shows `count` satellites.
+  bool sky_view_shows(std::size_t count) {
+    return wait_advancing([count] {
+      auto* sky = find_as<skinner::ControlSkyView>(L"GPSSettings", L"SkyView");
+      return sky && sky->satellites().size() == count;
     });
   }
   // Selects the item of the read-only combo box whose text is `item`.

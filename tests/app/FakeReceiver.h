@@ -2,7 +2,8 @@
 // sends one second of NMEA (RMC, GGA and a GSV report of three satellites) for every second of the
 // program's clock (the tests' fake clock), as a receiver does, but only while the port is set to
 // the receiver's baud rate, so that a search finds it at that rate alone. The position, speed and height of the next seconds can be changed; with
-// no fix it sends void sentences (the receiver talks but has no position).
+// no fix it sends void sentences (the receiver talks but has no position); it can also send the
+// satellites alone.
 #pragma once
 
 #include <algorithm>
@@ -56,6 +57,8 @@ class FakeReceiver {
   void set_fix(bool has_fix) { m_fix = has_fix; }
   void set_speed_knots(double knots) { m_knots = knots; }
   void set_height(double metres) { m_height = metres; }
+  // Without positions it sends only the satellites in view (a receiver with data but no RMC or GGA).
+  void set_positions(bool send) { m_positions = send; }
   // Stops talking (an unplugged receiver: the line hangs up).
   void unplug() {
     m_stop = true;
@@ -84,14 +87,14 @@ class FakeReceiver {
       std::snprintf(latitude, sizeof latitude, "4700.%04d", s % 10000);
       std::string text;
       char body[160];
-      if (m_fix) {
+      if (m_positions && m_fix) {
         std::snprintf(body, sizeof body, "GPRMC,%s,A,%s,N,00800.0000,E,%.1f,45.0,140326,,,A", time, latitude,
                       m_knots.load());
         text += nmea_sentence(body);
         std::snprintf(body, sizeof body, "GPGGA,%s,%s,N,00800.0000,E,1,07,1.0,%.1f,M,48.0,M,,", time, latitude,
                       m_height.load());
         text += nmea_sentence(body);
-      } else {
+      } else if (m_positions) {
         std::snprintf(body, sizeof body, "GPRMC,%s,V,,,,,,,140326,,,N", time);
         text += nmea_sentence(body);
         std::snprintf(body, sizeof body, "GPGGA,%s,,,,,0,00,,,M,,M,,", time);
@@ -107,6 +110,7 @@ class FakeReceiver {
   std::thread m_thread;
   std::atomic<bool> m_stop{false};
   std::atomic<bool> m_fix{true};
+  std::atomic<bool> m_positions{true};
   std::atomic<double> m_knots{0};
   std::atomic<double> m_height{500};
 };

@@ -74,8 +74,11 @@ TEST_P(ProgramTest, TheFirstStartShowsTheReceiverFormThenTheMainFormAndMenuExitS
   app.click(L"btnOk");
   ASSERT_TRUE(app.wait_form(L"Main"));
   EXPECT_TRUE(app.visible(L"Main", L"panStatsList"));
+  // The title bar names the program, not the window's "Loading..." of its creation.
+  EXPECT_EQ(app.ui([&] { return pw::get_window_text(app.main_form()->window()); }), L"Montaro");
   EXPECT_EQ(app.menu_entries(L"menuView"), (std::vector<std::wstring>{L"menuRideView*", L"-"}));
-  EXPECT_EQ(app.menu_entries(L"menuMenu"), (std::vector<std::wstring>{L"menuGPS", L"menuHelp", L"menuExit"}));
+  EXPECT_EQ(app.menu_entries(L"menuMenu"),
+            (std::vector<std::wstring>{L"menuGPS", L"menuSettings", L"menuHelp", L"menuExit"}));
 
   fs::remove(app.folder() / "settings.ini");
   app.command(L"menuExit");
@@ -84,6 +87,33 @@ TEST_P(ProgramTest, TheFirstStartShowsTheReceiverFormThenTheMainFormAndMenuExitS
   all.push_back(L" WinMain: 15 (before destructors)\n");
   for (const long at : positions(all)) EXPECT_GE(at, 0);
   EXPECT_TRUE(fs::exists(app.folder() / "settings.ini")) << "the settings are saved at shut-down";
+}
+
+TEST_P(ProgramTest, TheSettingsDialogReloadsTheMainSkinOnlyWhenSkinOrLanguageChanged) {
+  app.write_registry();
+  app.start();
+  ASSERT_TRUE(app.wait_form(L"GPSSettings"));
+  app.click(L"btnOk");
+  ASSERT_TRUE(app.wait_form(L"Main"));
+  // The skin file on disk is damaged now: any reload of the main skin is refused and says so.
+  std::ofstream(app.folder() / "skins" / "main" / "main.skin", std::ios::binary | std::ios::trunc) << "damaged";
+  const std::wstring refused = L"Error: skin [";
+  // Nothing changed: the dialog opens and closes, the main skin is not loaded again.
+  app.command(L"menuSettings");
+  ASSERT_TRUE(app.wait_form(L"SettingsForm"));
+  app.click(L"btnOk");
+  ASSERT_TRUE(app.wait_form(L"Main"));
+  EXPECT_EQ(app.log_text().find(refused), std::wstring::npos);
+  // Another language chosen: skin and language are applied again.
+  app.ui([] { Document::instance()->settings()[L"Language"].set(std::wstring(L"%app_path%/Other.lng")); });
+  app.command(L"menuSettings");
+  ASSERT_TRUE(app.wait_form(L"SettingsForm"));
+  app.click(L"btnOk");
+  ASSERT_TRUE(app.wait_form(L"Main"));
+  EXPECT_NE(app.log_text().find(refused), std::wstring::npos);
+  EXPECT_TRUE(app.visible(L"Main", L"panStatsList")) << "the skin in use stays";
+  app.command(L"menuExit");
+  EXPECT_EQ(app.wait_exit(), 0);
 }
 
 TEST_P(ProgramTest, TheOwnerRecordIsLoggedAsSetOrEmptyOnly) {

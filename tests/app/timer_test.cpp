@@ -200,18 +200,9 @@ TEST_P(TimerTest, TheReceiverStateGoesFromNoReceiverToPositionAndTheNeedleFollow
   receiver->set_fix(false);
   app.command(L"menuGPS");
   ASSERT_TRUE(app.wait_form(L"GPSSettings"));
-  app.click(L"btnScan");
-  ASSERT_TRUE(app.wait_advancing(
-      [] {
-        auto* form = dynamic_cast<app::FormGPSScanner*>(AppDriver::form_named(L"GPSSettings"));
-        return form && !form->searching();
-      },
-      20, std::chrono::seconds(60)));
+  ASSERT_TRUE(app.scan());
   // The sky view shows the satellites of the receiver the search found.
-  EXPECT_TRUE(app.wait_advancing([] {
-    auto* sky = AppDriver::find_as<skinner::ControlSkyView>(L"GPSSettings", L"SkyView");
-    return sky && sky->satellites().size() == 3;
-  }));
+  EXPECT_TRUE(app.sky_view_shows(3));
   app.click(L"btnOk");
   ASSERT_TRUE(app.wait_form(L"Main"));
   EXPECT_TRUE(app.wait_advancing([&] { return state() == NO_POSITION; }));

@@ -1,0 +1,157 @@
+// The real montaro executable on the SDL2 backend under an X server of its own (Xvfb), beside a
+// second copy run headless with MONTARO_SNAPSHOT: once both wait in the receiver form, the X
+// screen equals the headless screen pixel for pixel, and SIGTERM ends both with exit 0.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/image/Image.h"
+#include "platform/text/Text.h"
+#include "tests/document/ProgramFolder.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Xvfb.h"
+
+namespace montaro::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int screen_width = 240;
+constexpr int screen_height = 320;
+
+std::vector<std::uint8_t> read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The pixels (0x00RRGGBB) of an X window dump in the 24-bit TrueColor layout Xvfb keeps its
+// frame buffer in (-fbdir); nullopt while the file is missing or not of that layout.
+std::optional<std::vector<std::uint32_t>> read_xwd(const fs::path& path, int& width, int& height) {
+  const std::vector<std::uint8_t> b = read_bytes(path);
+  const auto field = [&](std::size_t i) -> std::uint32_t {
+    const std::size_t at = i * 4;
+    return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 | b[at + 3];
+  };
+  if (b.size() < 100) return std::nullopt;
+  const std::uint32_t header = field(0), format = field(2), lsb_first = field(7) == 0, bits = field(11),
+                      line = field(12), red = field(14), green = field(15), blue = field(16), colours = field(19);
+  width = static_cast<int>(field(4));
+  height = static_cast<int>(field(5));
+  const std::size_t start = std::size_t(header) + std::size_t(colours) * 12;
+  if (format != 2 || bits != 32 || red != 0xFF0000u || green != 0xFF00u || blue != 0xFFu || width <= 0 ||
+      height <= 0 || b.size() < start + std::size_t(line) * std::size_t(height))
+    return std::nullopt;
+  std::vector<std::uint32_t> pixels(std::size_t(width) * std::size_t(height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t* p = &b[start + std::size_t(y) * line + std::size_t(x) * 4];
+      const std::uint32_t v = lsb_first ? std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16
+                                        : std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+      pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] = v & 0xFFFFFFu;
+    }
+  return pixels;
+}
+
+// One copy of the program in a program folder and configuration of its own, the log on.
+class ProgramRun {
+ public:
+  explicit ProgramRun(const std::vector<std::pair<std::string, std::string>>& env)
+      : m_config("XDG_CONFIG_HOME", (folder / "config").string()),
+        m_runtime("XDG_RUNTIME_DIR", (folder / "run").string()),
+        m_documents("XDG_DOCUMENTS_DIR", (folder / "documents").string()) {
+    fs::create_directories(folder / "config" / "montaro");
+    fs::create_directories(folder / "run");
+    fs::permissions(folder / "run", fs::perms::owner_all, fs::perm_options::replace);
+    std::ofstream(folder / "config" / "montaro" / "registry.reg")
+        << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Kelvora]\n\"Log\"=dword:00000001\n";
+    for (const auto& [name, value] : env) m_env.push_back(std::make_unique<ScopedEnv>(name, value));
+    program.emplace(ChildProcess::must_start({MONTARO_PROGRAM}));
+  }
+  std::wstring log() const {
+    const std::vector<std::uint8_t> b = read_bytes(folder / "montaro.txt");
+    const std::string octets(b.begin(), b.end());
+    return platform::text::from_utf16le(octets.size() >= 2 ? octets.substr(2) : std::string());
+  }
+
+  ProgramFolder folder;
+  std::optional<ChildProcess> program;
+
+ private:
+  ScopedEnv m_config;
+  ScopedEnv m_runtime;
+  ScopedEnv m_documents;
+  std::vector<std::unique_ptr<ScopedEnv>> m_env;
+};
+
+TEST(XvfbRun, TheSdlWindowShowsWhatTheHeadlessSnapshotOfTheReceiverFormShows) {
+  if (!on_path("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+  TempDir frame;
+  Xvfb server;
+  ASSERT_TRUE(server.start(std::to_string(screen_width) + "x" + std::to_string(screen_height) + "x24",
+                           {"-fbdir", frame.str()}))
+      << "Xvfb did not start";
+  const fs::path snapshot = frame.path() / "headless.png";
+  const std::string screen = std::to_string(screen_width) + "x" + std::to_string(screen_height);
+
+  // Each copy with its own folders, so neither hands its start over to the other.
+  ProgramRun headless({{"MONTARO_DISPLAY", "headless"}, {"MONTARO_SCREEN", screen}, {"MONTARO_ZOOM", "1"},
+                       {"MONTARO_SNAPSHOT", snapshot.string()}});
+  // The X client libraries SDL loads keep allocations the leak checker of a sanitizer build cannot
+  // attribute (as in the SDL backend's own test); the program's code is leak-checked headless.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string no_leak_check = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+  ProgramRun shown({{"MONTARO_DISPLAY", "sdl"}, {"MONTARO_SCREEN", screen}, {"MONTARO_ZOOM", "1"},
+                    {"DISPLAY", server.display()}, {"SDL_VIDEODRIVER", "x11"}, {"MONTARO_SNAPSHOT", ""},
+                    {"ASAN_OPTIONS", no_leak_check}});
+
+  // Both reach the receiver form, which then waits; until then the pictures may still differ.
+  std::vector<std::uint32_t> expected, x_screen;
+  int differing = -1;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (headless.log().find(L" WinMain: 14\n") != std::wstring::npos &&
+        shown.log().find(L" WinMain: 14\n") != std::wstring::npos) {
+      const platform::image::Decoded png = platform::image::decode(read_bytes(snapshot));
+      int width = 0, height = 0;
+      const auto x = read_xwd(frame.path() / "Xvfb_screen0", width, height);
+      if (png.ok() && x && width == screen_width && height == screen_height &&
+          png.picture.width() == screen_width && png.picture.height() == screen_height) {
+        expected.clear();
+        for (int py = 0; py < screen_height; ++py)
+          for (int px = 0; px < screen_width; ++px) expected.push_back(png.picture.at(px, py) & 0xFFFFFFu);
+        x_screen = *x;
+        differing = 0;
+        for (std::size_t i = 0; i < expected.size(); ++i) differing += expected[i] != x_screen[i];
+        if (differing == 0) break;
+      }
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(differing, 0) << "pixels of the X screen that differ from the headless snapshot (-1: none compared)";
+  EXPECT_NE(std::adjacent_find(expected.begin(), expected.end(), std::not_equal_to<>()), expected.end())
+      << "the snapshot is one colour: no form was shown";
+
+  for (ProgramRun* run : {&shown, &headless}) {
+    ASSERT_EQ(::kill(run->program->pid(), SIGTERM), 0);
+    EXPECT_EQ(run->program->wait(), 0);
+    EXPECT_NE(run->log().find(L" WinMain: 15 (before destructors)\n"), std::wstring::npos);
+  }
+}
+
+}  // namespace
+}  // namespace montaro::testing

@@ -80,6 +80,11 @@ FormGPSScanner::FormGPSScanner(skinner::Form* parent, skinner::Properties& prope
   m_stop.set_visible(false);
 }
 
+void FormGPSScanner::load() {
+  Form::load();
+  show_skin_title(name());
+}
+
 FormGPSScanner::~FormGPSScanner() {
   kill_timer(m_timer);
   m_driver.reset();

@@ -48,6 +48,9 @@ class FormGPSScanner : public skinner::Form {
   FormGPSScanner(skinner::Form* parent, skinner::Properties& properties, const std::wstring& form);
   ~FormGPSScanner() override;
 
+  // Also names the window after the form's skin text.
+  void load() override;
+
   // Builds the form, runs it with `driver` and answers the driver it held when it closed.
   static std::unique_ptr<gps::Driver> choose_driver(skinner::Form* parent, skinner::Properties& properties,
                                                     const std::wstring& form, std::unique_ptr<gps::Driver> driver);

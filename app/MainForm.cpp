@@ -11,6 +11,7 @@
 #include "document/SmsMessages.h"
 #include "document/Statistic.h"
 #include "gps/Listener.h"
+#include "platform/window/Window.h"
 #include "ui/FormMessage.h"
 #include "ui/Properties.h"
 
@@ -80,6 +81,9 @@ void MainForm::show_page(skinner::ControlPanel& page) {
 
 void MainForm::load() {
   Form::load();
+  // The title bar names the program: the form's skin text (a window starts as "Loading..." and
+  // only a caption button would change that; the main form has none).
+  show_skin_title(properties().translate_text(L"RegisterProductName"));
   for (skinner::Control* child : children())
     if (child->get_container() && child != m_page) child->set_visible(false);
   invalidate_rect(skinner::Point{}, window_size());

@@ -280,6 +280,10 @@ void Form::bring_to_front() {
   }
 }
 
+void Form::show_skin_title(const std::wstring& fallback) {
+  pw::set_window_text(window(), properties().get_string(section(), name(), name(), L"Text", fallback));
+}
+
 void Form::show_modal() {
   Form* previous = g_current_modal;
   g_current_modal = this;

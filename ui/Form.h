@@ -48,6 +48,9 @@ class Form : public FormImplHolder, public Container {
   virtual void on_picture_failed_to_load(const ImageRef& image);
 
   void load() override;
+  // Names the window after the form's skin "Text", or `fallback` without one: a form without a
+  // caption button keeps the text its window was created with otherwise.
+  void show_skin_title(const std::wstring& fallback);
   // Runs the form modally; returns when its window was closed.
   void show_modal();
   // Places and sizes the window by the start position and lays the children out.

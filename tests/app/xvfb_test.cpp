@@ -101,9 +101,10 @@ class ProgramRun {
 TEST(XvfbRun, TheSdlWindowShowsWhatTheHeadlessSnapshotOfTheReceiverFormShows) {
   if (!on_path("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
   TempDir frame;
+  // Its frame buffer is the screen as a file; without a pointer drawn into it.
   Xvfb server;
   ASSERT_TRUE(server.start(std::to_string(screen_width) + "x" + std::to_string(screen_height) + "x24",
-                           {"-fbdir", frame.str()}))
+                           {"-fbdir", frame.str(), "-nocursor"}))
       << "Xvfb did not start";
   const fs::path snapshot = frame.path() / "headless.png";
   const std::string screen = std::to_string(screen_width) + "x" + std::to_string(screen_height);

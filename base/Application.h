@@ -73,7 +73,7 @@ class Application {
   void report_no_single_instance();
   void post_to_scheduler(unsigned message, CActive* object);
 
-  ComInit m_com;  // for the UI thread
+  [[maybe_unused]] ComInit m_com;  // for the UI thread (a guard that does nothing on Linux)
   std::wstring m_class_name;
   std::optional<platform::instance::StartupLock> m_lock;
   bool m_wait_expired = false;

@@ -138,6 +138,10 @@ skinner::LResult MainForm::CloseHook::on_message(skinner::MessageId message, ski
 void MainForm::update(const Hint& hint) {
   if (!hint.statistics) return;
   repair_tracks(*this);
+  // The trip commands act on the list's selected row: with trips, one is always selected.
+  Document& document = *Document::instance();
+  ControlStatisticGrid& list = m_stats_list->trip_list();
+  if (!document.statistics().empty() && list.get_selected() < 0) list.set_selected(0);
 }
 
 void MainForm::on_command(const std::wstring& command) {
@@ -148,11 +152,11 @@ void MainForm::on_command(const std::wstring& command) {
   } else if (command == L"menuSettings") {
     run_settings();
   } else if (command == L"menuDelete") {
-    delete_trip(*this);
+    delete_trip(*this, m_stats_list->trip_list().selected_trip());
   } else if (command == L"menuNew") {
     new_trip(*this);
   } else if (command == L"menuRename") {
-    rename_trip(*this);
+    rename_trip(*this, m_stats_list->trip_list().selected_trip());
   } else if (command == L"menuRideView") {
     show_page(*m_stats_list);
   } else if (command == L"menuAltitudeView") {
@@ -310,6 +314,9 @@ void MainForm::on_timer(std::uintptr_t id) {
       m_sms_receive.restart();
     }
     if (m_autosave.elapsed() > autosave_seconds) autosave();
+    // Recorded points reach their files within seconds, also when no fix follows them (a refusal
+    // stays buffered for the next try and the autosave reports it).
+    for (const auto& trip : Document::instance()->statistics()) (void)trip->track().write_behind();
   }
   Form::on_timer(id);
 }

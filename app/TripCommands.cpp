@@ -106,8 +106,7 @@ void new_trip(skinner::Form& form) {
   update_trips();
 }
 
-void rename_trip(skinner::Form& form) {
-  Statistic* trip = Document::instance()->current_statistic();
+void rename_trip(skinner::Form& form, Statistic* trip) {
   if (!trip) return;
   const std::wstring chosen = choose_location(form, trip->file_name(), L"RENAME_MOVE_TRIP_HEADER");
   if (chosen.empty() || index_of(trip) < 0) return;
@@ -121,8 +120,7 @@ void rename_trip(skinner::Form& form) {
   update_trips();
 }
 
-void delete_trip(skinner::Form& form) {
-  Statistic* trip = Document::instance()->current_statistic();
+void delete_trip(skinner::Form& form, Statistic* trip) {
   if (!trip) return;
   const std::wstring name = liba::get_base_name(trip->file_name());
   if (show_message(form, L"DELETE_TRIP_CAPTION", L"DELETE_TRIP_TEXT", L"MessageYesNo", name) != L"btnYes") return;

@@ -1,4 +1,4 @@
-// The main form's trip commands: a new trip, renaming or moving the current trip, deleting it,
+// The main form's trip commands: a new trip, renaming or moving a trip, deleting it,
 // and the check of every trip's track after the list of trips changed. Each runs its dialogs on
 // the document's dialog skin with the given form as parent, and takes its texts from that form's
 // skin properties.
@@ -18,6 +18,8 @@
 
 #include "ui/Form.h"
 
+class Statistic;
+
 namespace app {
 
 // The "*.stat" file of a trip for a path chosen in the file-location form.
@@ -27,10 +29,11 @@ bool trip_files_exist(const std::wstring& stat_path);
 
 // "menuNew": the file-location form, then a new paused trip at the end of the list.
 void new_trip(skinner::Form& form);
-// "menuRename": the file-location form over the current trip's file, then the trip moves there.
-void rename_trip(skinner::Form& form);
-// "menuDelete": asks, and deletes the current trip only on "btnYes".
-void delete_trip(skinner::Form& form);
+// "menuRename": the file-location form over the trip's file, then the trip moves there. Nothing
+// without a trip.
+void rename_trip(skinner::Form& form, Statistic* trip);
+// "menuDelete": asks, and deletes the trip only on "btnYes". Nothing without a trip.
+void delete_trip(skinner::Form& form, Statistic* trip);
 // Every trip whose track levels disagree with level 0: the message, then the rebuild.
 void repair_tracks(skinner::Form& form);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/FormFileLocation.h"
+#include "app/StatsList.h"
 #include "app/TripCommands.h"
 #include "document/Document.h"
 #include "document/Statistic.h"
@@ -110,9 +111,9 @@ class FileLocationTest : public ::testing::TestWithParam<AppDevice> {
       return caption ? caption->text() : std::wstring();
     });
   }
-  // Makes trip i the current one (the trip list's selection).
+  // Selects row i of the trip list, the trip the commands act on.
   void select_trip(int i) {
-    app.ui([i] { Document::instance()->select_statistic(i); });
+    app.ui([this, i] { app.main_form()->stats_list().trip_list().set_selected(i); });
   }
 
   AppDriver app;
@@ -322,7 +323,7 @@ TEST_P(FileLocationTest, DeleteAsksAndDeletesOnlyOnYes) {
     for (const fs::path& file : trip_files(documents_trips(), "Ride"))
       EXPECT_EQ(fs::exists(file), !answer.deleted) << file;
   }
-  // Without a current trip nothing is asked.
+  // Without a trip nothing is asked.
   app.command(L"menuDelete");
   EXPECT_EQ(app.top_form(), L"Main");
   exit_program();

@@ -78,7 +78,7 @@ TEST_P(ProgramTest, TheFirstStartShowsTheReceiverFormThenTheMainFormAndMenuExitS
   EXPECT_EQ(app.ui([&] { return pw::get_window_text(app.main_form()->window()); }), L"Montaro");
   EXPECT_EQ(app.menu_entries(L"menuView"), (std::vector<std::wstring>{L"menuRideView*", L"-"}));
   EXPECT_EQ(app.menu_entries(L"menuMenu"),
-            (std::vector<std::wstring>{L"menuGPS", L"menuSettings", L"menuHelp", L"menuExit"}));
+            (std::vector<std::wstring>{L"menuSendPosition", L"menuGPS", L"menuSettings", L"menuHelp", L"menuExit"}));
 
   fs::remove(app.folder() / "settings.ini");
   app.command(L"menuExit");

@@ -129,6 +129,17 @@ class SmsTest : public ::testing::TestWithParam<AppDevice> {
     app.key(pw::vk::enter);
   }
 
+  // The sending entry "menuMenu" offers (only one of the two is there).
+  std::wstring send_entry() {
+    std::wstring found;
+    for (const std::wstring& entry : app.menu_entries(L"menuMenu"))
+      if (entry == L"menuSendPosition" || entry == L"menuCancelSendPosition") {
+        EXPECT_TRUE(found.empty()) << "both sending entries";
+        found = entry;
+      }
+    return found;
+  }
+
   std::vector<pm::Message> outbox() const {
     std::vector<pm::Message> out;
     std::optional<pm::Folder> folder = pm::Folder::open(L"SMS", L"Outbox");
@@ -146,7 +157,7 @@ class SmsTest : public ::testing::TestWithParam<AppDevice> {
 
 TEST_P(SmsTest, ATypedNumberWithAMinutePeriodGetsOnePositionAMinuteLaterAndCancelStopsIt) {
   start_with_receiver();
-  EXPECT_EQ(app.menu_entries(L"menuMenu").front(), L"menuSendPosition");
+  EXPECT_EQ(send_entry(), L"menuSendPosition");
   app.command(L"menuSendPosition");
   ASSERT_TRUE(app.wait_form(L"SendSMS"));
   EXPECT_TRUE(app.visible(L"SendSMS", L"cmbPeriod"));
@@ -165,7 +176,7 @@ TEST_P(SmsTest, ATypedNumberWithAMinutePeriodGetsOnePositionAMinuteLaterAndCance
   const std::wstring file = settings_file();
   EXPECT_NE(file.find(L"<Period value=\"60\" />"), std::wstring::npos) << platform::text::to_utf8(file);
   EXPECT_NE(file.find(L"<Address value=\"+41791234567" + separator + separator + L"\" />"), std::wstring::npos);
-  EXPECT_EQ(app.menu_entries(L"menuMenu").front(), L"menuCancelSendPosition");
+  EXPECT_EQ(send_entry(), L"menuCancelSendPosition");
 
   wait_for_position();
   app.advance(61000);
@@ -178,7 +189,7 @@ TEST_P(SmsTest, ATypedNumberWithAMinutePeriodGetsOnePositionAMinuteLaterAndCance
   app.command(L"menuCancelSendPosition");
   EXPECT_EQ(setting(L"Period"), L"0");
   EXPECT_NE(settings_file().find(L"<Period value=\"0\" />"), std::wstring::npos);
-  EXPECT_EQ(app.menu_entries(L"menuMenu").front(), L"menuSendPosition");
+  EXPECT_EQ(send_entry(), L"menuSendPosition");
   app.advance(125000);
   EXPECT_EQ(outbox().size(), 1u) << "nothing more once sending is off";
 }

@@ -33,6 +33,7 @@
 namespace app {
 
 class StatsList;
+class StatsValues;
 
 // Loads the skin of View/Skin, or the default skin when that one fails (a failing default is
 // fatal and names the file), then the language of Language.
@@ -52,6 +53,7 @@ class MainForm : public skinner::Form, public Document::View {
   void set_driver(std::unique_ptr<gps::Driver> driver);
   gps::Driver* driver() const { return m_driver.get(); }
   StatsList& stats_list() const { return *m_stats_list; }
+  StatsValues& stats_values() const { return *m_stats_values; }
   skinner::ControlPanel* current_page() const { return m_page; }
 
   // Any thread: ends the program as "menuExit" does, after closing the modal forms over it.
@@ -97,6 +99,7 @@ class MainForm : public skinner::Form, public Document::View {
   skinner::ControlMenuMain m_menu_main;
   std::unique_ptr<gps::Driver> m_driver;
   std::unique_ptr<StatsList> m_stats_list;
+  std::unique_ptr<StatsValues> m_stats_values;
   skinner::ControlPanel* m_page = nullptr;
   std::int32_t m_last_state = 0;
   skinner::ControlHelp m_help;

@@ -32,6 +32,7 @@
 
 namespace app {
 
+class StatsAltitude;
 class StatsList;
 class StatsValues;
 
@@ -54,6 +55,8 @@ class MainForm : public skinner::Form, public Document::View {
   gps::Driver* driver() const { return m_driver.get(); }
   StatsList& stats_list() const { return *m_stats_list; }
   StatsValues& stats_values() const { return *m_stats_values; }
+  StatsAltitude& altitude_page() const { return *m_altitude_page; }
+  StatsAltitude& speed_page() const { return *m_speed_page; }
   skinner::ControlPanel* current_page() const { return m_page; }
 
   // Any thread: ends the program as "menuExit" does, after closing the modal forms over it.
@@ -100,6 +103,8 @@ class MainForm : public skinner::Form, public Document::View {
   std::unique_ptr<gps::Driver> m_driver;
   std::unique_ptr<StatsList> m_stats_list;
   std::unique_ptr<StatsValues> m_stats_values;
+  std::unique_ptr<StatsAltitude> m_altitude_page;
+  std::unique_ptr<StatsAltitude> m_speed_page;
   skinner::ControlPanel* m_page = nullptr;
   std::int32_t m_last_state = 0;
   skinner::ControlHelp m_help;

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "app/FormGPSScanner.h"
+#include "app/StatsAltitude.h"
 #include "document/Document.h"
 #include "maps/GPSWidgets.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/FakeReceiver.h"
+#include "tests/app/SkiDay.h"
 #include "tests/support/Golden.h"
 #include "ui/FormMessage.h"
 
@@ -24,7 +26,7 @@ namespace montaro::testing {
 namespace {
 
 
-enum class Scene { NoReceiver, NoData, NoPosition, Position, Scanner, MessageOk, MessageYesNo };
+enum class Scene { NoReceiver, NoData, NoPosition, Position, Scanner, MessageOk, MessageYesNo, AltitudeProfile, SpeedProfile };
 
 struct Case {
   const char* name;
@@ -41,6 +43,8 @@ const Case scenes[] = {
     {"main-no-position", Scene::NoPosition}, {"main-position", Scene::Position},
     {"scanner-found", Scene::Scanner},       {"message-ok", Scene::MessageOk},
     {"message-yes-no", Scene::MessageYesNo},
+    {"altitude-profile", Scene::AltitudeProfile},
+    {"speed-profile", Scene::SpeedProfile},
 };
 
 std::vector<Param> every_case() {
@@ -103,6 +107,8 @@ class GoldenTest : public ::testing::TestWithParam<Param> {
     ASSERT_TRUE(app.wait_form(L"Main"));
   }
 
+  // Dates and times in the same form on every machine.
+  ScopedEnv locale{"LC_ALL", "C"};
   AppDriver app;
   std::unique_ptr<FakeReceiver> receiver;
 };
@@ -152,6 +158,26 @@ TEST_P(GoldenTest, TheScreenMatchesItsGolden) {
       EXPECT_TRUE(matches_golden(shown(L"GPSSettings", {L"listInfo"}), golden()));
       app.click(L"btnOk");
       ASSERT_TRUE(app.wait_form(L"Main"));
+      break;
+    }
+    case Scene::AltitudeProfile:
+    case Scene::SpeedProfile: {
+      // The generated ski day: the altitude profile follows its newest point, the speed profile
+      // stands on a point a third of the way in.
+      const bool speed = scene == Scene::SpeedProfile;
+      ASSERT_TRUE(write_ski_day(app.folder() / "documents" / "My Montaro", "Ski day"));
+      start_to_main_form();
+      app.ui([] { Document::instance()->select_statistic(0); });
+      app.command(speed ? L"menuSpeedView" : L"menuAltitudeView");
+      if (speed) {
+        app.ui([&] {
+          auto* page = dynamic_cast<app::StatsAltitude*>(app.main_form()->current_page());
+          const auto& points = page->graph().points();
+          Document::instance()->select_point(points[points.size() / 3].vertex.index);
+        });
+      }
+      app.advance(300);
+      EXPECT_TRUE(matches_golden(shown(), golden()));
       break;
     }
     case Scene::MessageOk:

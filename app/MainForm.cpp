@@ -147,6 +147,9 @@ void MainForm::update(const Hint& hint) {
     if (!trip->track().rebuild_levels(&problem))
       get_log() << L"MainForm: the track " << trip->track().path() << L" is not rebuilt: " << problem << L"\n";
   }
+  // The trip commands act on the list's selected row: with trips, one is always selected.
+  ControlStatisticGrid& list = m_stats_list->trip_list();
+  if (!document.statistics().empty() && list.get_selected() < 0) list.set_selected(0);
 }
 
 void MainForm::on_command(const std::wstring& command) {
@@ -313,6 +316,9 @@ void MainForm::on_timer(std::uintptr_t id) {
       m_sms_receive.restart();
     }
     if (m_autosave.elapsed() > autosave_seconds) autosave();
+    // Recorded points reach their files within seconds, also when no fix follows them (a refusal
+    // stays buffered for the next try and the autosave reports it).
+    for (const auto& trip : Document::instance()->statistics()) (void)trip->track().write_behind();
   }
   Form::on_timer(id);
 }

@@ -248,7 +248,32 @@ bool Track::append_fix(GPSState state, const GPSPoint& point) {
   if (state != POSITION) return true;
   unsigned char record[point_record_size];
   point.to_record(record);
-  return append_point(record, level_count(0), 0);
+  const bool stored = append_point(record, level_count(0), 0);
+  const correct_appending_file* zero = level_file(0);
+  if (!zero || zero->buffered() == 0)
+    m_buffered_since.reset();  // a full buffer was just written out
+  else if (!m_buffered_since)
+    m_buffered_since = platform::monotonic_ms();
+  // A refused write-out keeps the points buffered (they are stored all the same) and is tried
+  // again at the next call; the trip's save reports a medium that keeps refusing.
+  (void)write_behind();
+  return stored;
+}
+
+bool Track::write_behind() {
+  correct_appending_file* zero = level_file(0);
+  if (!zero || m_access != Access::write || zero->buffered() == 0) {
+    m_buffered_since.reset();
+    return true;
+  }
+  if (!m_buffered_since) m_buffered_since = platform::monotonic_ms();
+  const std::uint64_t now = platform::monotonic_ms();
+  if (now >= *m_buffered_since && now - *m_buffered_since < write_behind_ms) return true;
+  bool ok = true;
+  for (auto& level : m_levels)
+    if (level && !level->write_out_unsynced()) ok = false;
+  if (ok) m_buffered_since.reset();
+  return ok;
 }
 
 bool Track::append_point(const unsigned char (&record)[point_record_size], std::int32_t index, int start) {

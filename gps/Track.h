@@ -39,6 +39,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,6 +110,10 @@ class Track : private liba::Nocopy {
     // flush). True when nothing is left in the buffer; octets the medium refuses stay buffered (and
     // counted) for a later try.
     [[nodiscard]] bool flush();
+    // Writes the buffered octets out without flushing the platform file: they are the system's
+    // then, and a killed program loses none of them. False when the medium refused some (they stay
+    // buffered).
+    [[nodiscard]] bool write_out_unsynced() { return m_open && write_out(false); }
     // Ends the data at n octets: cuts the platform file or the buffered tail, whichever holds
     // octet n; the position becomes 0. A file never grows this way: n beyond the
     // logical size is refused (false).
@@ -248,6 +253,16 @@ class Track : private liba::Nocopy {
   // otherwise. False when the medium refused something (it stays buffered).
   [[nodiscard]] bool flush();
 
+  // The longest a stored point waits in level 0's buffer, on the program's clock: a program killed
+  // while recording loses at most the points of the last write_behind_ms.
+  static constexpr std::uint64_t write_behind_ms = 5000;
+  // When level 0 has held buffered points for write_behind_ms, writes every level's buffer out,
+  // level 0 first, without flushing the files to the medium (the buffers spare the flash memory
+  // small writes; the regular flush still comes with the trip's save). Appending calls it; a timer
+  // calls it too, so that the last points go out when no fix follows them. False when the medium
+  // refused something (it stays buffered and is tried again at the next call).
+  [[nodiscard]] bool write_behind();
+
   // Calls processor->process once per delivered segment, in track order, never more than `limit`
   // times, and returns the number of segments delivered.
   std::int32_t for_each_line(const LineView& view, std::int32_t limit, LineProcessor* processor);
@@ -298,6 +313,8 @@ class Track : private liba::Nocopy {
     std::uint64_t held_blocks = 0;
   };
   mutable SpaceEstimate m_space;
+  // Since when (program clock) level 0 holds points not written out; unset when it holds none.
+  std::optional<std::uint64_t> m_buffered_since;
 };
 
 }  // namespace gps

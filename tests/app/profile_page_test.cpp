@@ -4,6 +4,7 @@
 // tap on the graph, and the page without a trip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -227,7 +228,10 @@ TEST_P(ProfilePageTest, EnterAndTheMenuEntryToggleFollowingAndTheMenuShowsIt) {
   EXPECT_EQ(selected(), -1);
   // The speedometer page has no such entry.
   show(L"menuRideView");
-  EXPECT_EQ(app.menu_entries(L"menuMenu").front(), L"menuGPS");
+  const std::vector<std::wstring> ride = app.menu_entries(L"menuMenu");
+  EXPECT_EQ(std::count(ride.begin(), ride.end(), L"menuFollowTrack"), 0);
+  EXPECT_EQ(std::count(ride.begin(), ride.end(), L"menuFollowTrack*"), 0);
+  EXPECT_NE(std::find(ride.begin(), ride.end(), L"menuGPS"), ride.end());
 }
 
 TEST_P(ProfilePageTest, ZoomingChangesTheWindowAndTheRangeBarShowsIt) {

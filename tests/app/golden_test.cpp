@@ -167,7 +167,6 @@ TEST_P(GoldenTest, TheScreenMatchesItsGolden) {
       const bool speed = scene == Scene::SpeedProfile;
       ASSERT_TRUE(write_ski_day(app.folder() / "documents" / "My Montaro", "Ski day"));
       start_to_main_form();
-      app.ui([] { Document::instance()->select_statistic(0); });
       app.command(speed ? L"menuSpeedView" : L"menuAltitudeView");
       if (speed) {
         app.ui([&] {

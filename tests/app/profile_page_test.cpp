@@ -32,8 +32,9 @@ class ProfilePageTest : public ::testing::TestWithParam<AppDevice> {
     app.click(L"btnOk");
     ASSERT_TRUE(app.wait_form(L"Main"));
     ASSERT_EQ(app.ui([] { return Document::instance()->statistics().size(); }), 1u);
-    app.ui([] { Document::instance()->select_statistic(0); });
+    // The view entries show the trip of the trip list's selected row (the first one).
     show(L"menuAltitudeView");
+    ASSERT_NE(app.ui([] { return Document::instance()->current_statistic(); }), nullptr);
   }
   void TearDown() override {
     app.command(L"menuExit");
@@ -144,7 +145,8 @@ TEST_P(ProfilePageTest, TheTitleAndTheAxisNumbersFollowTheModeAndTheTrip) {
 }
 
 TEST_P(ProfilePageTest, WithoutATripOnlyTheTitleAndTheWholeRangeShow) {
-  app.ui([] { Document::instance()->select_statistic(-1); });
+  // The trip goes: the list has no row to show.
+  ASSERT_TRUE(app.ui([] { return Document::instance()->delete_statistic(0); }));
   for (const wchar_t* view : {L"menuAltitudeView", L"menuSpeedView"}) {
     SCOPED_TRACE(platform::text::to_utf8(view));
     show(view);

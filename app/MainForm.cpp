@@ -7,6 +7,7 @@
 #include "app/SettingsForm.h"
 #include "app/StatsAltitude.h"
 #include "app/StatsList.h"
+#include "app/TripCommands.h"
 #include "base/Log.h"
 #include "base/Path.h"
 #include "document/SmsMessages.h"
@@ -141,18 +142,9 @@ skinner::LResult MainForm::CloseHook::on_message(skinner::MessageId message, ski
 
 void MainForm::update(const Hint& hint) {
   if (!hint.statistics) return;
-  Document& document = *Document::instance();
-  for (const auto& trip : document.statistics()) {
-    if (trip->track().check_consistency()) continue;
-    skinner::Properties& props = properties();
-    skinner::FormMessage message(this, document.translator(), props.translate_text(L"INVALID_TRACK_CAPTION"),
-                                 props.translate_text(L"INVALID_TRACK"), L"MessageOk");
-    message.do_modal();
-    std::wstring problem;
-    if (!trip->track().rebuild_levels(&problem))
-      get_log() << L"MainForm: the track " << trip->track().path() << L" is not rebuilt: " << problem << L"\n";
-  }
+  repair_tracks(*this);
   // The trip commands act on the list's selected row: with trips, one is always selected.
+  Document& document = *Document::instance();
   ControlStatisticGrid& list = m_stats_list->trip_list();
   if (!document.statistics().empty() && list.get_selected() < 0) list.set_selected(0);
 }
@@ -164,6 +156,12 @@ void MainForm::on_command(const std::wstring& command) {
     create_gps_driver();
   } else if (command == L"menuSettings") {
     run_settings();
+  } else if (command == L"menuDelete") {
+    delete_trip(*this, m_stats_list->trip_list().selected_trip());
+  } else if (command == L"menuNew") {
+    new_trip(*this);
+  } else if (command == L"menuRename") {
+    rename_trip(*this, m_stats_list->trip_list().selected_trip());
   } else if (command == L"menuRideView") {
     show_page(*m_stats_list);
   } else if (command == L"menuAltitudeView") {

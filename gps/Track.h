@@ -120,6 +120,9 @@ class Track : private liba::Nocopy {
     bool truncate(std::uint64_t n);
 
     std::uint64_t logical_size() const { return m_logical_size; }
+    // How often the data were cut (truncate, or a refused write taken back): octets below the
+    // logical size change only then.
+    std::uint64_t cuts() const { return m_cuts; }
     std::size_t buffered() const { return m_buffered; }
     std::size_t capacity() const { return m_capacity; }
     // Where the platform file ends: the octets that reached it.
@@ -142,6 +145,7 @@ class Track : private liba::Nocopy {
     bool m_refused = false;   // the last write-out fell short
     bool m_unsynced = false;  // the platform file changed since it was last flushed
     std::uint64_t m_logical_size = 0;
+    std::uint64_t m_cuts = 0;
     std::uint64_t m_position = 0;
     std::size_t m_capacity = 0;
     std::size_t m_buffered = 0;
@@ -292,6 +296,11 @@ class Track : private liba::Nocopy {
   template <typename Take>
   bool climb_levels(Take take);
 
+  // The distance test of accepts_point for a point given by its Cartesian.
+  bool accepts(const Cartesian& point, int level);
+  // Keeps the last point of `level` (level-0 index `index`) for the distance tests.
+  void keep_last(int level, std::int32_t index, const Cartesian& at);
+
   bool has_room() const;
   // The levels' records on the disk, in whole blocks of `block` octets.
   std::uint64_t held_blocks(std::uint64_t block) const;
@@ -313,6 +322,18 @@ class Track : private liba::Nocopy {
     std::uint64_t held_blocks = 0;
   };
   mutable SpaceEstimate m_space;
+  // The last point of each level as the distance test reads it back, kept when it is appended or
+  // first read, so that a fix reads no record back. It holds while its level has the size it had
+  // then and neither that level nor level 0 has been cut since.
+  struct LastPoint {
+    bool known = false;
+    std::uint64_t level_size = 0;
+    std::uint64_t level_cuts = 0;
+    std::uint64_t zero_cuts = 0;
+    std::int32_t index = 0;  // in level 0
+    Cartesian at;
+  };
+  std::array<LastPoint, levels> m_last{};
   // Since when (program clock) level 0 holds points not written out; unset when it holds none.
   std::optional<std::uint64_t> m_buffered_since;
 };

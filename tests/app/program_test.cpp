@@ -41,10 +41,7 @@ class ProgramTest : public ::testing::TestWithParam<AppDevice> {
   // Starts the program, confirms the receiver form as it is and waits for the main form.
   void start_to_main_form() {
     app.write_registry();
-    app.start();
-    ASSERT_TRUE(app.wait_form(L"GPSSettings"));
-    app.click(L"btnOk");
-    ASSERT_TRUE(app.wait_form(L"Main"));
+    app.start_to_main_form();
   }
 
   AppDriver app;

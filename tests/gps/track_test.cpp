@@ -240,6 +240,35 @@ TEST(Track, TheCheckNamesWhatIsWrongAndTheRebuildMendsIt) {
   }
 }
 
+TEST(Track, AppendsAfterARebuildMeasureFromTheRebuiltLevels) {
+  // The track keeps the last point of each level in memory; a rebuild that rewrites a level to
+  // the same length must not leave the spoiled point it read before in use.
+  const std::vector<GPSPoint> walk = random_walk(5, 3000, 0.5, 6);
+  const std::vector<GPSPoint> first(walk.begin(), walk.begin() + 2000);
+  const std::vector<GPSPoint> rest(walk.begin() + 2000, walk.end());
+  for (const int level : {1, 2, 5}) {
+    TempDir dir;
+    const std::wstring base = track_base(dir.path(), "t");
+    const std::wstring fresh = track_base(dir.path(), "fresh");
+    {
+      Track track(base);
+      append_all(track, first);
+    }
+    {
+      Track track(base);
+      put_index_field(base, level, track.level_count(level) - 1, 2, 0);  // now the first point
+      (void)track.accepts_point(walk[2000], level);  // reads the spoiled record
+      ASSERT_TRUE(track.rebuild_levels()) << level;
+      append_all(track, rest);
+    }
+    {
+      Track track(fresh);
+      append_all(track, walk);
+    }
+    EXPECT_TRUE(same_files(files_of(base), files_of(fresh))) << "level " << level;
+  }
+}
+
 TEST(Track, TheCheckFindsMissingAndSurplusRecords) {
   TempDir dir;
   const std::wstring base = track_base(dir.path(), "t");

@@ -5,7 +5,9 @@
 #include "app/DialogSendSMS.h"
 #include "app/FormGPSScanner.h"
 #include "app/SettingsForm.h"
+#include "app/StatsAltitude.h"
 #include "app/StatsList.h"
+#include "app/TripCommands.h"
 #include "base/Log.h"
 #include "base/Path.h"
 #include "document/SmsMessages.h"
@@ -47,6 +49,8 @@ MainForm::MainForm(skinner::Properties& properties)
     : Form(nullptr, properties, L"Main", nullptr),
       m_menu_main(*this, L"MenuMain"),
       m_stats_list(std::make_unique<StatsList>(*this)),
+      m_altitude_page(std::make_unique<StatsAltitude>(*this, false)),
+      m_speed_page(std::make_unique<StatsAltitude>(*this, true)),
       m_help(*this, L"Montaro_help.htm"),
       m_menu_menu(*this, L"menuMenu", L"menuMenu", 1, skinner::placement_menu),
       m_menu_view(*this, L"menuView", L"menuView", 2, skinner::placement_ok),
@@ -56,6 +60,8 @@ MainForm::MainForm(skinner::Properties& properties)
   // The window's close ends the program as menuExit does, also while a dialog runs.
   pw::set_close_request_target(window(), wm_close_program);
   m_stats_list->set_visible(false);
+  m_altitude_page->set_visible(false);
+  m_speed_page->set_visible(false);
   m_timer = set_timer(0.1);
   m_driver = create_saved_gps_driver();
   show_page(*m_stats_list);
@@ -67,6 +73,8 @@ MainForm::~MainForm() {
   m_close_hook.detach();
   kill_timer(m_timer);
   m_page = nullptr;
+  m_speed_page.reset();
+  m_altitude_page.reset();
   m_stats_list.reset();
   m_driver.reset();  // its reader thread stops before the trips are saved
   if (!Document::instance()->settings().save()) get_log() << L"MainForm: the settings cannot be saved\n";
@@ -129,17 +137,11 @@ skinner::LResult MainForm::CloseHook::on_message(skinner::MessageId message, ski
 
 void MainForm::update(const Hint& hint) {
   if (!hint.statistics) return;
+  repair_tracks(*this);
+  // The trip commands act on the list's selected row: with trips, one is always selected.
   Document& document = *Document::instance();
-  for (const auto& trip : document.statistics()) {
-    if (trip->track().check_consistency()) continue;
-    skinner::Properties& props = properties();
-    skinner::FormMessage message(this, document.translator(), props.translate_text(L"INVALID_TRACK_CAPTION"),
-                                 props.translate_text(L"INVALID_TRACK"), L"MessageOk");
-    message.do_modal();
-    std::wstring problem;
-    if (!trip->track().rebuild_levels(&problem))
-      get_log() << L"MainForm: the track " << trip->track().path() << L" is not rebuilt: " << problem << L"\n";
-  }
+  ControlStatisticGrid& list = m_stats_list->trip_list();
+  if (!document.statistics().empty() && list.get_selected() < 0) list.set_selected(0);
 }
 
 void MainForm::on_command(const std::wstring& command) {
@@ -149,8 +151,18 @@ void MainForm::on_command(const std::wstring& command) {
     create_gps_driver();
   } else if (command == L"menuSettings") {
     run_settings();
+  } else if (command == L"menuDelete") {
+    delete_trip(*this, m_stats_list->trip_list().selected_trip());
+  } else if (command == L"menuNew") {
+    new_trip(*this);
+  } else if (command == L"menuRename") {
+    rename_trip(*this, m_stats_list->trip_list().selected_trip());
   } else if (command == L"menuRideView") {
     show_page(*m_stats_list);
+  } else if (command == L"menuAltitudeView") {
+    show_page(*m_altitude_page);
+  } else if (command == L"menuSpeedView") {
+    show_page(*m_speed_page);
   } else if (command == L"menuHelp") {
     m_help.show();
   } else if (command == L"menuExit") {
@@ -199,6 +211,8 @@ void MainForm::on_menu_popup(skinner::MenuItem* menu, std::int32_t argument) {
   if (menu->command == L"menuView") {
     menu->separate_last();
     entry(L"menuRideView", m_page == m_stats_list.get());
+    entry(L"menuAltitudeView", m_page == m_altitude_page.get());
+    entry(L"menuSpeedView", m_page == m_speed_page.get());
     menu->separate_last();
   } else if (menu->command == L"menuMenu") {
     entry(L"menuGPS", false);
@@ -300,6 +314,9 @@ void MainForm::on_timer(std::uintptr_t id) {
       m_sms_receive.restart();
     }
     if (m_autosave.elapsed() > autosave_seconds) autosave();
+    // Recorded points reach their files within seconds, also when no fix follows them (a refusal
+    // stays buffered for the next try and the autosave reports it).
+    for (const auto& trip : Document::instance()->statistics()) (void)trip->track().write_behind();
   }
   Form::on_timer(id);
 }

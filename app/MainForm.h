@@ -32,6 +32,7 @@
 
 namespace app {
 
+class StatsAltitude;
 class StatsList;
 
 // Loads the skin of View/Skin, or the default skin when that one fails (a failing default is
@@ -52,6 +53,8 @@ class MainForm : public skinner::Form, public Document::View {
   void set_driver(std::unique_ptr<gps::Driver> driver);
   gps::Driver* driver() const { return m_driver.get(); }
   StatsList& stats_list() const { return *m_stats_list; }
+  StatsAltitude& altitude_page() const { return *m_altitude_page; }
+  StatsAltitude& speed_page() const { return *m_speed_page; }
   skinner::ControlPanel* current_page() const { return m_page; }
 
   // Any thread: ends the program as "menuExit" does, after closing the modal forms over it.
@@ -97,6 +100,8 @@ class MainForm : public skinner::Form, public Document::View {
   skinner::ControlMenuMain m_menu_main;
   std::unique_ptr<gps::Driver> m_driver;
   std::unique_ptr<StatsList> m_stats_list;
+  std::unique_ptr<StatsAltitude> m_altitude_page;
+  std::unique_ptr<StatsAltitude> m_speed_page;
   skinner::ControlPanel* m_page = nullptr;
   std::int32_t m_last_state = 0;
   skinner::ControlHelp m_help;

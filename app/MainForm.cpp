@@ -7,6 +7,7 @@
 #include "app/SettingsForm.h"
 #include "app/StatsAltitude.h"
 #include "app/StatsList.h"
+#include "app/StatsValues.h"
 #include "app/TripCommands.h"
 #include "base/Log.h"
 #include "base/Path.h"
@@ -49,6 +50,7 @@ MainForm::MainForm(skinner::Properties& properties)
     : Form(nullptr, properties, L"Main", nullptr),
       m_menu_main(*this, L"MenuMain"),
       m_stats_list(std::make_unique<StatsList>(*this)),
+      m_stats_values(std::make_unique<StatsValues>(*this)),
       m_altitude_page(std::make_unique<StatsAltitude>(*this, false)),
       m_speed_page(std::make_unique<StatsAltitude>(*this, true)),
       m_help(*this, L"Montaro_help.htm"),
@@ -60,6 +62,7 @@ MainForm::MainForm(skinner::Properties& properties)
   // The window's close ends the program as menuExit does, also while a dialog runs.
   pw::set_close_request_target(window(), wm_close_program);
   m_stats_list->set_visible(false);
+  m_stats_values->set_visible(false);
   m_altitude_page->set_visible(false);
   m_speed_page->set_visible(false);
   m_timer = set_timer(0.1);
@@ -75,6 +78,7 @@ MainForm::~MainForm() {
   m_page = nullptr;
   m_speed_page.reset();
   m_altitude_page.reset();
+  m_stats_values.reset();
   m_stats_list.reset();
   m_driver.reset();  // its reader thread stops before the trips are saved
   if (!Document::instance()->settings().save()) get_log() << L"MainForm: the settings cannot be saved\n";
@@ -159,6 +163,8 @@ void MainForm::on_command(const std::wstring& command) {
     rename_trip(*this, m_stats_list->trip_list().selected_trip());
   } else if (command == L"menuRideView") {
     show_page(*m_stats_list);
+  } else if (command == L"menuStatisticView") {
+    show_page(*m_stats_values);
   } else if (command == L"menuAltitudeView") {
     show_page(*m_altitude_page);
   } else if (command == L"menuSpeedView") {
@@ -171,6 +177,8 @@ void MainForm::on_command(const std::wstring& command) {
     ++m_forwarding;
     m_page->on_command(command);
     --m_forwarding;
+  } else {
+    get_log() << L"MainForm: nobody answers the command " << command << L"\n";
   }
 }
 
@@ -211,6 +219,7 @@ void MainForm::on_menu_popup(skinner::MenuItem* menu, std::int32_t argument) {
   if (menu->command == L"menuView") {
     menu->separate_last();
     entry(L"menuRideView", m_page == m_stats_list.get());
+    entry(L"menuStatisticView", m_page == m_stats_values.get());
     entry(L"menuAltitudeView", m_page == m_altitude_page.get());
     entry(L"menuSpeedView", m_page == m_speed_page.get());
     menu->separate_last();

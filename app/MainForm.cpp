@@ -155,6 +155,10 @@ void MainForm::on_command(const std::wstring& command) {
     create_gps_driver();
   } else if (command == L"menuSettings") {
     run_settings();
+  } else if (command == L"menuSendPosition") {
+    run_send_position();
+  } else if (command == L"menuCancelSendPosition") {
+    cancel_send_position();
   } else if (command == L"menuDelete") {
     delete_trip(*this, m_stats_list->trip_list().selected_trip());
   } else if (command == L"menuNew") {
@@ -202,6 +206,24 @@ void MainForm::run_settings() {
   if (!liba::is_same_path(properties().skin_path(), skin) || !liba::is_same_path(m_language, language)) apply_skin();
 }
 
+void MainForm::run_send_position() {
+  std::wstring closed_by;
+  {
+    DialogSendSMS dialog(this, Document::instance()->translator(), L"SendSMS", true);
+    closed_by = dialog.do_modal();
+  }
+  // Not cancelled: the next sending goes out as soon as there is a position, moved or not.
+  if (closed_by != L"btnCancel") m_last_sent = GPSPoint{};
+  if (closed_by == L"btnSend") send_position_sms();
+}
+
+void MainForm::cancel_send_position() {
+  Document& document = *Document::instance();
+  document.settings()[L"SMS"][L"Period"].set(0);
+  if (!document.settings().save()) get_log() << L"MainForm: the settings cannot be saved\n";
+  document.update(Hint{});
+}
+
 void MainForm::on_menu_popup(skinner::MenuItem* menu, std::int32_t argument) {
   if (!menu) return;
   if (m_page && m_forwarding == 0) {
@@ -224,6 +246,8 @@ void MainForm::on_menu_popup(skinner::MenuItem* menu, std::int32_t argument) {
     entry(L"menuSpeedView", m_page == m_speed_page.get());
     menu->separate_last();
   } else if (menu->command == L"menuMenu") {
+    const bool sending = Document::instance()->settings()[L"SMS"][L"Period"].as_double(0) != 0;
+    entry(sending ? L"menuCancelSendPosition" : L"menuSendPosition", false);
     entry(L"menuGPS", false);
     entry(L"menuSettings", false);
     entry(L"menuHelp", false);

@@ -88,6 +88,10 @@ class MainForm : public skinner::Form, public Document::View {
   void apply_skin();
   // The settings dialog, then the skin and language again when either setting changed.
   void run_settings();
+  // The SMS dialog in position mode; "btnSend" sends at once.
+  void run_send_position();
+  // SMS/Period 0, saved.
+  void cancel_send_position();
   void keep_awake();
   void drain_fixes();
   void autosave();

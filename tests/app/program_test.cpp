@@ -76,7 +76,8 @@ TEST_P(ProgramTest, TheFirstStartShowsTheReceiverFormThenTheMainFormAndMenuExitS
   EXPECT_EQ(app.menu_entries(L"menuView"),
             (std::vector<std::wstring>{L"menuRideView*", L"menuStatisticView", L"menuAltitudeView", L"menuSpeedView", L"-"}));
   EXPECT_EQ(app.menu_entries(L"menuMenu"),
-            (std::vector<std::wstring>{L"menuNew", L"-", L"menuGPS", L"menuSettings", L"menuHelp", L"menuExit"}));
+            (std::vector<std::wstring>{L"menuNew", L"-", L"menuSendPosition", L"menuGPS", L"menuSettings", L"menuHelp",
+                                       L"menuExit"}));
 
   fs::remove(app.folder() / "settings.ini");
   app.command(L"menuExit");

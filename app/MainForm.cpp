@@ -6,6 +6,7 @@
 #include "app/FormGPSScanner.h"
 #include "app/SettingsForm.h"
 #include "app/StatsList.h"
+#include "app/StatsTrack.h"
 #include "base/Log.h"
 #include "base/Path.h"
 #include "document/SmsMessages.h"
@@ -47,6 +48,7 @@ MainForm::MainForm(skinner::Properties& properties)
     : Form(nullptr, properties, L"Main", nullptr),
       m_menu_main(*this, L"MenuMain"),
       m_stats_list(std::make_unique<StatsList>(*this)),
+      m_stats_track(std::make_unique<StatsTrack>(*this)),
       m_help(*this, L"Montaro_help.htm"),
       m_menu_menu(*this, L"menuMenu", L"menuMenu", 1, skinner::placement_menu),
       m_menu_view(*this, L"menuView", L"menuView", 2, skinner::placement_ok),
@@ -56,6 +58,7 @@ MainForm::MainForm(skinner::Properties& properties)
   // The window's close ends the program as menuExit does, also while a dialog runs.
   pw::set_close_request_target(window(), wm_close_program);
   m_stats_list->set_visible(false);
+  m_stats_track->set_visible(false);
   m_timer = set_timer(0.1);
   m_driver = create_saved_gps_driver();
   show_page(*m_stats_list);
@@ -67,6 +70,7 @@ MainForm::~MainForm() {
   m_close_hook.detach();
   kill_timer(m_timer);
   m_page = nullptr;
+  m_stats_track.reset();  // stores the map centre
   m_stats_list.reset();
   m_driver.reset();  // its reader thread stops before the trips are saved
   if (!Document::instance()->settings().save()) get_log() << L"MainForm: the settings cannot be saved\n";
@@ -78,6 +82,8 @@ void MainForm::show_page(skinner::ControlPanel& page) {
   page.set_visible(true);
   page.set_focus();
 }
+
+std::int32_t MainForm::selected_trip_row() const { return Document::instance()->current_statistic_index(); }
 
 void MainForm::load() {
   Form::load();
@@ -151,6 +157,11 @@ void MainForm::on_command(const std::wstring& command) {
     run_settings();
   } else if (command == L"menuRideView") {
     show_page(*m_stats_list);
+  } else if (command == L"menuTrackView") {
+    Document::instance()->select_statistic(selected_trip_row());
+    show_page(*m_stats_track);
+  } else if (command == L"menuTrackViewFromStatistics") {
+    show_page(*m_stats_track);
   } else if (command == L"menuHelp") {
     m_help.show();
   } else if (command == L"menuExit") {
@@ -199,6 +210,7 @@ void MainForm::on_menu_popup(skinner::MenuItem* menu, std::int32_t argument) {
   if (menu->command == L"menuView") {
     menu->separate_last();
     entry(L"menuRideView", m_page == m_stats_list.get());
+    entry(L"menuTrackView", m_page == m_stats_track.get());
     menu->separate_last();
   } else if (menu->command == L"menuMenu") {
     entry(L"menuGPS", false);

@@ -33,6 +33,7 @@
 namespace app {
 
 class StatsList;
+class StatsTrack;
 
 // Loads the skin of View/Skin, or the default skin when that one fails (a failing default is
 // fatal and names the file), then the language of Language.
@@ -52,6 +53,7 @@ class MainForm : public skinner::Form, public Document::View {
   void set_driver(std::unique_ptr<gps::Driver> driver);
   gps::Driver* driver() const { return m_driver.get(); }
   StatsList& stats_list() const { return *m_stats_list; }
+  StatsTrack& stats_track() const { return *m_stats_track; }
   skinner::ControlPanel* current_page() const { return m_page; }
 
   // Any thread: ends the program as "menuExit" does, after closing the modal forms over it.
@@ -79,6 +81,8 @@ class MainForm : public skinner::Form, public Document::View {
   };
 
   void show_page(skinner::ControlPanel& page);
+  // The trip of the trip list's selected row (the current trip while the page has no list).
+  std::int32_t selected_trip_row() const;
   // apply_skin_settings on the form's properties, remembering the language it applied.
   void apply_skin();
   // The settings dialog, then the skin and language again when either setting changed.
@@ -97,6 +101,7 @@ class MainForm : public skinner::Form, public Document::View {
   skinner::ControlMenuMain m_menu_main;
   std::unique_ptr<gps::Driver> m_driver;
   std::unique_ptr<StatsList> m_stats_list;
+  std::unique_ptr<StatsTrack> m_stats_track;
   skinner::ControlPanel* m_page = nullptr;
   std::int32_t m_last_state = 0;
   skinner::ControlHelp m_help;

@@ -76,7 +76,7 @@ TEST_P(ProgramTest, TheFirstStartShowsTheReceiverFormThenTheMainFormAndMenuExitS
   EXPECT_TRUE(app.visible(L"Main", L"panStatsList"));
   // The title bar names the program, not the window's "Loading..." of its creation.
   EXPECT_EQ(app.ui([&] { return pw::get_window_text(app.main_form()->window()); }), L"Montaro");
-  EXPECT_EQ(app.menu_entries(L"menuView"), (std::vector<std::wstring>{L"menuRideView*", L"-"}));
+  EXPECT_EQ(app.menu_entries(L"menuView"), (std::vector<std::wstring>{L"menuRideView*", L"menuTrackView", L"-"}));
   EXPECT_EQ(app.menu_entries(L"menuMenu"),
             (std::vector<std::wstring>{L"menuGPS", L"menuSettings", L"menuHelp", L"menuExit"}));
 

@@ -5,8 +5,10 @@
 #include "app/DialogSendSMS.h"
 #include "app/FormGPSScanner.h"
 #include "app/SettingsForm.h"
+#include "app/StatsAltitude.h"
 #include "app/StatsList.h"
 #include "app/StatsTrack.h"
+#include "app/TripCommands.h"
 #include "base/Log.h"
 #include "base/Path.h"
 #include "document/SmsMessages.h"
@@ -49,6 +51,8 @@ MainForm::MainForm(skinner::Properties& properties)
       m_menu_main(*this, L"MenuMain"),
       m_stats_list(std::make_unique<StatsList>(*this)),
       m_stats_track(std::make_unique<StatsTrack>(*this)),
+      m_altitude_page(std::make_unique<StatsAltitude>(*this, false)),
+      m_speed_page(std::make_unique<StatsAltitude>(*this, true)),
       m_help(*this, L"Montaro_help.htm"),
       m_menu_menu(*this, L"menuMenu", L"menuMenu", 1, skinner::placement_menu),
       m_menu_view(*this, L"menuView", L"menuView", 2, skinner::placement_ok),
@@ -59,6 +63,8 @@ MainForm::MainForm(skinner::Properties& properties)
   pw::set_close_request_target(window(), wm_close_program);
   m_stats_list->set_visible(false);
   m_stats_track->set_visible(false);
+  m_altitude_page->set_visible(false);
+  m_speed_page->set_visible(false);
   m_timer = set_timer(0.1);
   m_driver = create_saved_gps_driver();
   show_page(*m_stats_list);
@@ -70,6 +76,8 @@ MainForm::~MainForm() {
   m_close_hook.detach();
   kill_timer(m_timer);
   m_page = nullptr;
+  m_speed_page.reset();
+  m_altitude_page.reset();
   m_stats_track.reset();  // stores the map centre
   m_stats_list.reset();
   m_driver.reset();  // its reader thread stops before the trips are saved
@@ -82,8 +90,6 @@ void MainForm::show_page(skinner::ControlPanel& page) {
   page.set_visible(true);
   page.set_focus();
 }
-
-std::int32_t MainForm::selected_trip_row() const { return Document::instance()->current_statistic_index(); }
 
 void MainForm::load() {
   Form::load();
@@ -135,17 +141,11 @@ skinner::LResult MainForm::CloseHook::on_message(skinner::MessageId message, ski
 
 void MainForm::update(const Hint& hint) {
   if (!hint.statistics) return;
+  repair_tracks(*this);
+  // The trip commands act on the list's selected row: with trips, one is always selected.
   Document& document = *Document::instance();
-  for (const auto& trip : document.statistics()) {
-    if (trip->track().check_consistency()) continue;
-    skinner::Properties& props = properties();
-    skinner::FormMessage message(this, document.translator(), props.translate_text(L"INVALID_TRACK_CAPTION"),
-                                 props.translate_text(L"INVALID_TRACK"), L"MessageOk");
-    message.do_modal();
-    std::wstring problem;
-    if (!trip->track().rebuild_levels(&problem))
-      get_log() << L"MainForm: the track " << trip->track().path() << L" is not rebuilt: " << problem << L"\n";
-  }
+  ControlStatisticGrid& list = m_stats_list->trip_list();
+  if (!document.statistics().empty() && list.get_selected() < 0) list.set_selected(0);
 }
 
 void MainForm::on_command(const std::wstring& command) {
@@ -155,13 +155,23 @@ void MainForm::on_command(const std::wstring& command) {
     create_gps_driver();
   } else if (command == L"menuSettings") {
     run_settings();
+  } else if (command == L"menuDelete") {
+    delete_trip(*this, m_stats_list->trip_list().selected_trip());
+  } else if (command == L"menuNew") {
+    new_trip(*this);
+  } else if (command == L"menuRename") {
+    rename_trip(*this, m_stats_list->trip_list().selected_trip());
   } else if (command == L"menuRideView") {
     show_page(*m_stats_list);
   } else if (command == L"menuTrackView") {
-    Document::instance()->select_statistic(selected_trip_row());
+    Document::instance()->select_statistic(m_stats_list->trip_list().get_selected());
     show_page(*m_stats_track);
   } else if (command == L"menuTrackViewFromStatistics") {
     show_page(*m_stats_track);
+  } else if (command == L"menuAltitudeView") {
+    show_page(*m_altitude_page);
+  } else if (command == L"menuSpeedView") {
+    show_page(*m_speed_page);
   } else if (command == L"menuHelp") {
     m_help.show();
   } else if (command == L"menuExit") {
@@ -211,6 +221,8 @@ void MainForm::on_menu_popup(skinner::MenuItem* menu, std::int32_t argument) {
     menu->separate_last();
     entry(L"menuRideView", m_page == m_stats_list.get());
     entry(L"menuTrackView", m_page == m_stats_track.get());
+    entry(L"menuAltitudeView", m_page == m_altitude_page.get());
+    entry(L"menuSpeedView", m_page == m_speed_page.get());
     menu->separate_last();
   } else if (menu->command == L"menuMenu") {
     entry(L"menuGPS", false);
@@ -312,6 +324,9 @@ void MainForm::on_timer(std::uintptr_t id) {
       m_sms_receive.restart();
     }
     if (m_autosave.elapsed() > autosave_seconds) autosave();
+    // Recorded points reach their files within seconds, also when no fix follows them (a refusal
+    // stays buffered for the next try and the autosave reports it).
+    for (const auto& trip : Document::instance()->statistics()) (void)trip->track().write_behind();
   }
   Form::on_timer(id);
 }

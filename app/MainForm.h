@@ -32,6 +32,7 @@
 
 namespace app {
 
+class StatsAltitude;
 class StatsList;
 class StatsTrack;
 
@@ -54,6 +55,8 @@ class MainForm : public skinner::Form, public Document::View {
   gps::Driver* driver() const { return m_driver.get(); }
   StatsList& stats_list() const { return *m_stats_list; }
   StatsTrack& stats_track() const { return *m_stats_track; }
+  StatsAltitude& altitude_page() const { return *m_altitude_page; }
+  StatsAltitude& speed_page() const { return *m_speed_page; }
   skinner::ControlPanel* current_page() const { return m_page; }
 
   // Any thread: ends the program as "menuExit" does, after closing the modal forms over it.
@@ -81,8 +84,6 @@ class MainForm : public skinner::Form, public Document::View {
   };
 
   void show_page(skinner::ControlPanel& page);
-  // The trip of the trip list's selected row (the current trip while the page has no list).
-  std::int32_t selected_trip_row() const;
   // apply_skin_settings on the form's properties, remembering the language it applied.
   void apply_skin();
   // The settings dialog, then the skin and language again when either setting changed.
@@ -102,6 +103,8 @@ class MainForm : public skinner::Form, public Document::View {
   std::unique_ptr<gps::Driver> m_driver;
   std::unique_ptr<StatsList> m_stats_list;
   std::unique_ptr<StatsTrack> m_stats_track;
+  std::unique_ptr<StatsAltitude> m_altitude_page;
+  std::unique_ptr<StatsAltitude> m_speed_page;
   skinner::ControlPanel* m_page = nullptr;
   std::int32_t m_last_state = 0;
   skinner::ControlHelp m_help;

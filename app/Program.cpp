@@ -170,6 +170,9 @@ void log_owner() {
 }  // namespace
 
 int run_program(const std::wstring& command_line, const ProgramOptions& options) {
+  // Until this start knows that it is the copy that runs, its log lines wait in memory: a start that
+  // hands over must not create the log file anew under the running copy.
+  hold_log_file();
   std::unique_ptr<SignalWatcher> signals;
   if (options.handle_signals) signals = std::make_unique<SignalWatcher>();
   install_hooks();
@@ -177,8 +180,11 @@ int run_program(const std::wstring& command_line, const ProgramOptions& options)
   step(L" WinMain: 1\n");
   auto application = std::make_unique<os::Application>(L"Montaro");
   step_size(L" WinMain: 2 sizeof(os::Application)=", sizeof(os::Application));
-  if (application->forward_to_running_instance(command_line)) return 0;
-  if (application->startup_wait_expired()) return 1;
+  const bool handed_over = application->forward_to_running_instance(command_line);
+  const bool gave_up = !handed_over && application->startup_wait_expired();
+  release_log_file(!handed_over && !gave_up);
+  if (handed_over) return 0;
+  if (gave_up) return 1;
 
   // After the hand-off check, so that a second start opens no window.
   std::unique_ptr<pw::Session> session;

@@ -3,7 +3,10 @@
 #include <array>
 
 #include "base/Text.h"
+#include "document/Statistic.h"
 #include "gps/Listener.h"
+#include "ui/Form.h"
+#include "ui/PopupMenu.h"
 #include "ui/Properties.h"
 
 namespace app {
@@ -21,6 +24,7 @@ struct Triple {
 
 StatsList::StatsList(skinner::Container& owner)
     : ControlPanel(owner, L"panStatsList", from_skin),
+      m_list(inner(), L"lstStats", from_skin),
       m_people(inner(), L"People", from_skin),
       m_lcd_big(inner(), L"lcdBig", from_skin),
       m_lcd1(inner(), L"lcd1", from_skin),
@@ -52,6 +56,7 @@ void StatsList::on_fix(gps::Driver* driver, const GPSPoint& fix, const liba::Dat
 }
 
 void StatsList::update(const Hint&) {
+  m_list.invalidate();
   Document& document = *Document::instance();
   skinner::Properties& props = get_properties();
   Settings& settings = document.settings();
@@ -87,7 +92,58 @@ bool StatsList::on_key_down(skinner::KeyCode key) {
     Document::instance()->update(Hint{});
     return true;
   }
+  if (key == skinner::key::enter) {
+    get_form().on_command(L"menuTrackView");
+    return true;
+  }
   return ControlPanel::on_key_down(key);
+}
+
+void StatsList::on_command(const std::wstring& command) {
+  if (command != L"menuTogglePause") return;
+  Statistic* trip = m_list.selected_trip();
+  if (!trip) return;
+  if (trip->is_paused())
+    trip->resume();
+  else
+    trip->pause();
+  Document::instance()->update(Hint{});
+}
+
+void StatsList::add_trip_entries(skinner::MenuItem& menu, bool with_trip_entries, bool trip_paused,
+                                 bool with_view_entries) const {
+  skinner::Properties& props = get_properties();
+  const auto entry = [&](const wchar_t* command, const wchar_t* caption) {
+    menu.children.push_back(skinner::MenuItem(command, props.translate_text(caption)));
+  };
+  if (with_trip_entries) {
+    entry(L"menuTogglePause", trip_paused ? L"menuResume" : L"menuPause");
+    entry(L"menuRename", L"menuRename");
+    entry(L"menuDelete", L"menuDelete");
+    menu.separate_last();
+  }
+  if (with_view_entries)
+    for (const wchar_t* view : {L"menuStatisticView", L"menuTrackView", L"menuAltitudeView", L"menuSpeedView"})
+      entry(view, view);
+}
+
+void StatsList::on_menu_popup(skinner::MenuItem* menu, std::int32_t) {
+  if (!menu || menu->command != L"menuMenu") return;
+  menu->children.push_back(skinner::MenuItem(L"menuNew", get_properties().translate_text(L"menuNew")));
+  menu->separate_last();
+  if (const Statistic* trip = m_list.selected_trip()) add_trip_entries(*menu, true, trip->is_paused(), false);
+}
+
+void StatsList::on_item_context(skinner::Control* sender, const skinner::CellInfo& cell) {
+  if (sender != &m_list) return;
+  const Statistic* trip = ControlStatisticGrid::trip_at(cell.row);
+  if (!trip) return;
+  skinner::MenuItem menu(L"menuPopup", L"");
+  add_trip_entries(menu, true, trip->is_paused(), true);
+  skinner::Form& form = get_form();
+  const std::wstring command = skinner::show_popup_menu_at(form, menu, cell.point, nullptr);
+  // The command may delete the trip or the page: nothing here is touched after it.
+  if (!command.empty()) form.on_command(command);
 }
 
 }  // namespace app

@@ -58,6 +58,7 @@ StatsTrack::StatsTrack(skinner::Container& owner)
       m_minus(inner(), L"menuMinus", L"", 100, skinner::placement_ok),
       m_plus(inner(), L"menuPlus", L"", 101, skinner::placement_ok),
       m_track(inner(), L"Track", from_skin, &m_follow),
+      m_info(inner()),
       m_gps(inner(), L"GPS", from_skin),
       m_gps_text(inner(), L"GPSText", from_skin),
       m_title(inner(), L"ViewTitle", from_skin) {
@@ -146,10 +147,11 @@ bool StatsTrack::read_current_point(GPSPoint& point) {
 
 void StatsTrack::update(const Hint& hint) {
   if (hint.statistic) show_trip();
-  if (!m_free) {
-    GPSPoint point;
-    if (read_current_point(point)) show_point(point);
-  }
+  GPSPoint point;
+  if (!m_free && read_current_point(point))
+    show_point(point);
+  else
+    m_info.clear();
   m_map.invalidate();
   invalidate();
 }
@@ -157,9 +159,11 @@ void StatsTrack::update(const Hint& hint) {
 void StatsTrack::show_point(const GPSPoint& point) {
   const atlas::engine::ProjectedPoint at = m_follow.project(point.longitude, point.latitude);
   const skinner::Point size = m_map.size();
-  if (at.visible && at.x > 0 && at.x < size.x && at.y > 0 && at.y < size.y) return;
-  m_follow.set_centre(point.longitude, point.latitude);
-  m_map.invalidate();
+  if (!(at.visible && at.x > 0 && at.x < size.x && at.y > 0 && at.y < size.y)) {
+    m_follow.set_centre(point.longitude, point.latitude);
+    m_map.invalidate();
+  }
+  m_info.show_point(point);
 }
 
 void StatsTrack::on_command(const std::wstring& command) {

@@ -1,5 +1,5 @@
 // The map page of the main form ("panStatsTrack"): the current trip's track over the map, the
-// receiver state and the page title. The map is either tied to the document's current point (it
+// receiver state, the page title and the information panel of the current point. The map is either tied to the document's current point (it
 // moves only when that point leaves the screen, and then centres on it) or free: dragged with the
 // stylus or panned with the arrow keys. Enter, a tap on the track, "menuFollowTrack" and
 // "menuStayOnTrack" tie it again. The page zooms through the map's scale steps ("menuPlus",
@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "app/ControlInfoPanel.h"
 #include "document/Document.h"
 #include "gps/GPSPoint.h"
 #include "gps/Listener.h"
@@ -73,6 +74,7 @@ class StatsTrack : public skinner::ControlPanel, public gps::Listener, public Do
   atlas::engine::TransformationFollow& transformation() { return m_follow; }
   ControlMapToggleMode& map() { return m_map; }
   skinner::ControlMapTrack& track_layer() { return m_track; }
+  ControlInfoPanel& info_panel() { return m_info; }
 
  private:
   // The free-map flag, then the document's update with the point flag.
@@ -89,6 +91,7 @@ class StatsTrack : public skinner::ControlPanel, public gps::Listener, public Do
   skinner::MenuMainButton m_minus;
   skinner::MenuMainButton m_plus;
   skinner::ControlMapTrack m_track;
+  ControlInfoPanel m_info;
   ControlGPSState m_gps;
   ControlGPSStateText m_gps_text;
   skinner::ControlFrame m_title;

@@ -61,12 +61,47 @@ class LogFront final : public liba::TextOStream<wchar_t> {
     if (m_closed || on == m_enabled) return;
     m_enabled = on;
     std::unique_ptr<liba::TextOStream<wchar_t>> next;
-    if (on) {
+    if (on && m_held) {
+      next = std::make_unique<HeldLines>(m_held_text);
+    } else if (on && !m_discard) {
       next = std::make_unique<os::Log<wchar_t>>(path);
     } else {
       next = std::make_unique<liba::TextOStreamEmpty<wchar_t>>();
     }
     m_target = std::move(next);  // the old target is destroyed here, closing its file
+  }
+
+  // From here to release(): a log that turns on collects its lines in memory instead of creating the
+  // file. Clears an earlier discard (a new run of the program entry).
+  void hold() {
+    Mutex::Lock order(m_switch_lock);
+    Mutex::Lock lock(m_lock);
+    m_held = true;
+    m_discard = false;
+    m_held_text.clear();
+  }
+
+  // Ends the hold: `keep` creates the file (when the log is on) and writes the collected lines into
+  // it; otherwise they are dropped and this run writes no log file at all. The caller holds nothing.
+  void release(bool keep) {
+    Mutex::Lock order(m_switch_lock);
+    const std::wstring path = keep ? liba::expand_path(log_file_path) : std::wstring();
+    Mutex::Lock lock(m_lock);
+    if (!m_held) return;
+    m_held = false;
+    m_discard = !keep;
+    const bool collecting = m_enabled && dynamic_cast<HeldLines*>(m_target.get()) != nullptr;
+    if (!collecting || m_closed) {
+      m_held_text.clear();
+      return;
+    }
+    if (keep) {
+      m_target = std::make_unique<os::Log<wchar_t>>(path);
+      m_target->write(m_held_text.data(), m_held_text.data() + m_held_text.size());
+    } else {
+      m_target = std::make_unique<liba::TextOStreamEmpty<wchar_t>>();
+    }
+    m_held_text.clear();
   }
 
   // Held from reading the switch to acting on it, so that a thread with an older reading never
@@ -112,6 +147,21 @@ class LogFront final : public liba::TextOStream<wchar_t> {
     instance().write(line.data(), line.data() + line.size());
   }
 
+  // The lines of a held log; a start writes a few before it knows whether it runs, so a bound that
+  // only a runaway reaches is enough.
+  class HeldLines final : public liba::TextOStream<wchar_t> {
+   public:
+    explicit HeldLines(std::wstring& text) : m_text(text) {}
+    void write(const wchar_t* begin, const wchar_t* end) override {
+      if (m_text.size() < max_held_chars) m_text.append(begin, end);
+    }
+    void flush() override {}
+
+   private:
+    static constexpr std::size_t max_held_chars = 64 * 1024;
+    std::wstring& m_text;
+  };
+
   Mutex m_switch_lock;
   bool m_read = false;  // the last reading of the switch, under the switch lock
   std::uint64_t m_read_ms = 0;
@@ -119,6 +169,9 @@ class LogFront final : public liba::TextOStream<wchar_t> {
   Mutex m_lock;  // the log lock
   bool m_enabled = false;
   bool m_closed = false;  // after the exit handler: stays off
+  bool m_held = false;     // collecting in m_held_text (hold() to release())
+  bool m_discard = false;  // released without keeping: this run leaves the file alone
+  std::wstring m_held_text;
   std::unique_ptr<liba::TextOStream<wchar_t>> m_target;
 };
 
@@ -130,6 +183,10 @@ liba::TextOStream<wchar_t>& get_log() {
   front.read_switch();
   return front;
 }
+
+void hold_log_file() { LogFront::instance().hold(); }
+
+void release_log_file(bool keep) { LogFront::instance().release(keep); }
 
 bool log_is_on() {
   LogFront& front = LogFront::instance();

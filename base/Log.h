@@ -59,6 +59,14 @@ inline constexpr std::wstring_view log_file_path = L"%app_full_name%.txt";
 // The log, after reading its switch (see above).
 liba::TextOStream<wchar_t>& get_log();
 
+// A start that may hand its command line to a running copy must not create the log file anew under
+// that copy. hold_log_file() keeps the lines of a log that turns on in memory; release_log_file(true)
+// (this process is the copy that runs) creates the file and writes them into it;
+// release_log_file(false) (it hands over or gives up) drops them and leaves the file to the running
+// copy for the rest of this run.
+void hold_log_file();
+void release_log_file(bool keep);
+
 // Reads the switch as get_log() does and answers whether lines now reach the log file, so that a
 // caller builds a costly line only for a log that is on.
 bool log_is_on();

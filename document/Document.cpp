@@ -106,6 +106,13 @@ void Document::update(const Hint& hint) {
   notify_views(hint);
 }
 
+bool Document::has_statistic_file(const std::wstring& path) const {
+  const std::wstring wanted = document::normalise_trip_path(path);
+  for (const auto& trip : m_statistics)
+    if (document::normalise_trip_path(trip->file_name()) == wanted) return true;
+  return false;
+}
+
 void Document::import_sms_labels() {
   const SettingNode* sms = m_settings->find(L"SMS");
   document::import_sms_message(*m_sms_store, *m_labels,

@@ -82,6 +82,8 @@ class Document : public liba::Document<Document, Hint> {
   // The trips, in the order they were found or made; the trips folders are searched on every
   // update with the statistics flag.
   document::Statistics& statistics() { return m_statistics; }
+  // Whether a loaded trip has the file `path` (compared as the trip finders compare paths).
+  bool has_statistic_file(const std::wstring& path) const;
   // What the trips read from the settings at every fix.
   const document::TripSettings& trip_settings() const { return m_trip_settings; }
   // The distance texts of the map's scale, in the chosen units.

@@ -80,15 +80,7 @@ double GPSPoint::y() const {
 
 double GPSPoint::z() const { return (gps::earth_radius(latitude) + height) * std::sin(latitude * radians_per_degree); }
 
-namespace {
-
-// x(), y() and z() at once, each by the same operations in the same order (so to the last digit
-// the same), with the radius and the sines and cosines worked out once.
-struct Cartesian {
-  double x, y, z;
-};
-
-Cartesian cartesian(const GPSPoint& p) {
+gps::Cartesian gps::cartesian(const GPSPoint& p) {
   const double r = gps::earth_radius(p.latitude) + p.height;
   const double latitude = p.latitude * radians_per_degree;
   const double longitude = p.longitude * radians_per_degree;
@@ -96,16 +88,14 @@ Cartesian cartesian(const GPSPoint& p) {
   return {across * std::cos(longitude), across * std::sin(longitude), r * std::sin(latitude)};
 }
 
-}  // namespace
-
-double GPSPoint::distance(const GPSPoint& a, const GPSPoint& b) {
-  const Cartesian pa = cartesian(a);
-  const Cartesian pb = cartesian(b);
+double gps::chord(const Cartesian& pa, const Cartesian& pb) {
   const double dx = pa.x - pb.x;
   const double dy = pa.y - pb.y;
   const double dz = pa.z - pb.z;
   return std::sqrt(dz * dz + dy * dy + dx * dx);
 }
+
+double GPSPoint::distance(const GPSPoint& a, const GPSPoint& b) { return gps::chord(gps::cartesian(a), gps::cartesian(b)); }
 
 bool GPSPoint::same_position(const GPSPoint& a, const GPSPoint& b) {
   return a.latitude == b.latitude && a.longitude == b.longitude && a.height == b.height;
@@ -126,10 +116,14 @@ void GPSPoint::to_record(unsigned char (&out)[record_size]) const {
   put(out + 28, static_cast<std::uint32_t>(count), 4);
 }
 
-void GPSPoint::from_record(const unsigned char (&in)[record_size]) {
+void GPSPoint::position_from_record(const unsigned char (&in)[record_size]) {
   longitude = gps::from_angle_units(static_cast<std::int32_t>(get(in + 0, 4)));
   latitude = gps::from_angle_units(static_cast<std::int32_t>(get(in + 4, 4)));
   height = static_cast<std::int32_t>(get(in + 8, 4)) * 0.01;
+}
+
+void GPSPoint::from_record(const unsigned char (&in)[record_size]) {
+  position_from_record(in);
   speed = get(in + 12, 3) * 0.01;
   satellites = static_cast<std::int32_t>(get(in + 15, 2));
   course = gps::from_angle_units(static_cast<std::int32_t>(get(in + 17, 4)));

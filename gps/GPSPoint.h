@@ -55,6 +55,8 @@ class GPSPoint {
   void to_record(unsigned char (&out)[record_size]) const;
   // A date count beyond the calendar leaves the date unset.
   void from_record(const unsigned char (&in)[record_size]);
+  // Only latitude, longitude and height, as from_record reads them; the other fields are left.
+  void position_from_record(const unsigned char (&in)[record_size]);
   // The record on an octet stream, in one transfer, so that a record is whole or absent. True when
   // the stream holds no error afterwards; a record that cannot be written or read whole adds one,
   // and reading then leaves the point unchanged.
@@ -76,6 +78,16 @@ class GPSPoint {
 // from the equatorial radius of the Krassovsky 1940 ellipsoid down to its polar radius.
 namespace gps {
 double earth_radius(double latitude_degrees);
+
+// x(), y() and z() of a point at once, each by the same operations in the same order (so to the
+// last digit the same), with the radius and the sines and cosines worked out once. Code that
+// measures from one point many times keeps its Cartesian and measures with chord.
+struct Cartesian {
+  double x = 0, y = 0, z = 0;
+};
+Cartesian cartesian(const GPSPoint& p);
+// GPSPoint::distance between the points of a and b, to the last digit.
+double chord(const Cartesian& a, const Cartesian& b);
 }  // namespace gps
 
 // The coordinate texts of the label dialogs: "N 55 45.0000'", "W 0 30.0000'". Latitude 0 is north;

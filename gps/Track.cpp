@@ -61,6 +61,7 @@ std::wstring Track::unusable_level(const std::wstring& base) const {
 
 void Track::open_levels() {
   m_busy = false;
+  m_last = {};
   // Every level is looked at before any is opened, so a bad one refuses the track before anything
   // is created or cut. (The opening itself refuses a link or a special file that appears meanwhile.)
   m_refusal = unusable_level(m_path);
@@ -248,7 +249,32 @@ bool Track::append_fix(GPSState state, const GPSPoint& point) {
   if (state != POSITION) return true;
   unsigned char record[point_record_size];
   point.to_record(record);
-  return append_point(record, level_count(0), 0);
+  const bool stored = append_point(record, level_count(0), 0);
+  const correct_appending_file* zero = level_file(0);
+  if (!zero || zero->buffered() == 0)
+    m_buffered_since.reset();  // a full buffer was just written out
+  else if (!m_buffered_since)
+    m_buffered_since = platform::monotonic_ms();
+  // A refused write-out keeps the points buffered (they are stored all the same) and is tried
+  // again at the next call; the trip's save reports a medium that keeps refusing.
+  (void)write_behind();
+  return stored;
+}
+
+bool Track::write_behind() {
+  correct_appending_file* zero = level_file(0);
+  if (!zero || m_access != Access::write || zero->buffered() == 0) {
+    m_buffered_since.reset();
+    return true;
+  }
+  if (!m_buffered_since) m_buffered_since = platform::monotonic_ms();
+  const std::uint64_t now = platform::monotonic_ms();
+  if (now >= *m_buffered_since && now - *m_buffered_since < write_behind_ms) return true;
+  bool ok = true;
+  for (auto& level : m_levels)
+    if (level && !level->write_out_unsynced()) ok = false;
+  if (ok) m_buffered_since.reset();
+  return ok;
 }
 
 bool Track::append_point(const unsigned char (&record)[point_record_size], std::int32_t index, int start) {
@@ -256,7 +282,8 @@ bool Track::append_point(const unsigned char (&record)[point_record_size], std::
   // The distance tests compare the point as it is stored, so that a rebuild from level 0 takes the
   // same decisions as the appends did.
   GPSPoint stored;
-  stored.from_record(record);
+  stored.position_from_record(record);
+  const Cartesian at = cartesian(stored);
   // A level that refuses the point takes it back from the levels below too: a point is stored in
   // all the levels it climbs to or in none.
   std::int32_t before[levels] = {};
@@ -267,14 +294,14 @@ bool Track::append_point(const unsigned char (&record)[point_record_size], std::
     return false;
   };
   for (int i = start; i < levels; ++i) {
-    if (!accepts_point(stored, i)) return true;
+    if (!accepts(at, i)) return true;
     correct_appending_file* file = level_file(i);
     const std::int32_t n = level_count(i);
     before[i] = n;
-    const std::uint64_t at = static_cast<std::uint64_t>(n) * (i == 0 ? point_record_size : index_record_size);
+    const std::uint64_t offset = static_cast<std::uint64_t>(n) * (i == 0 ? point_record_size : index_record_size);
     // A level whose cut-back failed may end inside a record; the new one must start on a boundary.
-    if (file->logical_size() != at && !file->truncate(at)) return take_back();
-    if (!file->seek(at)) return take_back();
+    if (file->logical_size() != offset && !file->truncate(offset)) return take_back();
+    if (!file->seek(offset)) return take_back();
     bool written = false;
     if (i == 0) {
       written = file->write(record, point_record_size) == point_record_size;
@@ -285,18 +312,26 @@ bool Track::append_point(const unsigned char (&record)[point_record_size], std::
       written = write_index_record(IndexRecord{get32(record), get32(record + 4), index, parent}, *file);
     }
     if (!written) {
-      (void)file->truncate(at);
+      (void)file->truncate(offset);
       return take_back();
     }
+    keep_last(i, index, at);
     taken = i + 1;
   }
   return true;
 }
 
-bool Track::accepts_point(const GPSPoint& point, int level) {
+bool Track::accepts_point(const GPSPoint& point, int level) { return accepts(cartesian(point), level); }
+
+bool Track::accepts(const Cartesian& point, int level) {
   const std::int32_t points = level_count(0);
   const std::int32_t count = level_count(level);
   if (points == 0 || count == 0) return true;
+  const LastPoint& kept = m_last[static_cast<std::size_t>(level)];
+  const correct_appending_file* file = level_file(level);
+  if (kept.known && kept.level_size == file->logical_size() && kept.level_cuts == file->cuts() &&
+      kept.zero_cuts == level_file(0)->cuts() && kept.index < points)
+    return chord(point, kept.at) >= threshold(level);
   std::int32_t k = points - 1;
   if (level > 0) {
     IndexRecord r;
@@ -306,7 +341,15 @@ bool Track::accepts_point(const GPSPoint& point, int level) {
   }
   GPSPoint last;
   if (!read_point(k, last)) return true;
-  return GPSPoint::distance(point, last) >= threshold(level);
+  const Cartesian at = cartesian(last);
+  keep_last(level, k, at);
+  return chord(point, at) >= threshold(level);
+}
+
+void Track::keep_last(int level, std::int32_t index, const Cartesian& at) {
+  const correct_appending_file* file = level_file(level);
+  m_last[static_cast<std::size_t>(level)] =
+      LastPoint{true, file->logical_size(), file->cuts(), level_file(0)->cuts(), index, at};
 }
 
 bool Track::check_consistency(std::wstring* problem) {
@@ -527,6 +570,7 @@ bool Track::delete_files() {
   // Another writer's files are not this track's to delete.
   if (m_busy) return false;
   bool deleted = true;
+  m_last = {};
   for (int i = 0; i < levels; ++i) {
     m_levels[static_cast<std::size_t>(i)].reset();
     os::FileInfo file(level_path(m_path, i));

@@ -39,6 +39,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,12 +110,19 @@ class Track : private liba::Nocopy {
     // flush). True when nothing is left in the buffer; octets the medium refuses stay buffered (and
     // counted) for a later try.
     [[nodiscard]] bool flush();
+    // Writes the buffered octets out without flushing the platform file: they are the system's
+    // then, and a killed program loses none of them. False when the medium refused some (they stay
+    // buffered).
+    [[nodiscard]] bool write_out_unsynced() { return m_open && write_out(false); }
     // Ends the data at n octets: cuts the platform file or the buffered tail, whichever holds
     // octet n; the position becomes 0. A file never grows this way: n beyond the
     // logical size is refused (false).
     bool truncate(std::uint64_t n);
 
     std::uint64_t logical_size() const { return m_logical_size; }
+    // How often the data were cut (truncate, or a refused write taken back): octets below the
+    // logical size change only then.
+    std::uint64_t cuts() const { return m_cuts; }
     std::size_t buffered() const { return m_buffered; }
     std::size_t capacity() const { return m_capacity; }
     // Where the platform file ends: the octets that reached it.
@@ -137,6 +145,7 @@ class Track : private liba::Nocopy {
     bool m_refused = false;   // the last write-out fell short
     bool m_unsynced = false;  // the platform file changed since it was last flushed
     std::uint64_t m_logical_size = 0;
+    std::uint64_t m_cuts = 0;
     std::uint64_t m_position = 0;
     std::size_t m_capacity = 0;
     std::size_t m_buffered = 0;
@@ -248,6 +257,16 @@ class Track : private liba::Nocopy {
   // otherwise. False when the medium refused something (it stays buffered).
   [[nodiscard]] bool flush();
 
+  // The longest a stored point waits in level 0's buffer, on the program's clock: a program killed
+  // while recording loses at most the points of the last write_behind_ms.
+  static constexpr std::uint64_t write_behind_ms = 5000;
+  // When level 0 has held buffered points for write_behind_ms, writes every level's buffer out,
+  // level 0 first, without flushing the files to the medium (the buffers spare the flash memory
+  // small writes; the regular flush still comes with the trip's save). Appending calls it; a timer
+  // calls it too, so that the last points go out when no fix follows them. False when the medium
+  // refused something (it stays buffered and is tried again at the next call).
+  [[nodiscard]] bool write_behind();
+
   // Calls processor->process once per delivered segment, in track order, never more than `limit`
   // times, and returns the number of segments delivered.
   std::int32_t for_each_line(const LineView& view, std::int32_t limit, LineProcessor* processor);
@@ -277,6 +296,11 @@ class Track : private liba::Nocopy {
   template <typename Take>
   bool climb_levels(Take take);
 
+  // The distance test of accepts_point for a point given by its Cartesian.
+  bool accepts(const Cartesian& point, int level);
+  // Keeps the last point of `level` (level-0 index `index`) for the distance tests.
+  void keep_last(int level, std::int32_t index, const Cartesian& at);
+
   bool has_room() const;
   // The levels' records on the disk, in whole blocks of `block` octets.
   std::uint64_t held_blocks(std::uint64_t block) const;
@@ -298,6 +322,20 @@ class Track : private liba::Nocopy {
     std::uint64_t held_blocks = 0;
   };
   mutable SpaceEstimate m_space;
+  // The last point of each level as the distance test reads it back, kept when it is appended or
+  // first read, so that a fix reads no record back. It holds while its level has the size it had
+  // then and neither that level nor level 0 has been cut since.
+  struct LastPoint {
+    bool known = false;
+    std::uint64_t level_size = 0;
+    std::uint64_t level_cuts = 0;
+    std::uint64_t zero_cuts = 0;
+    std::int32_t index = 0;  // in level 0
+    Cartesian at;
+  };
+  std::array<LastPoint, levels> m_last{};
+  // Since when (program clock) level 0 holds points not written out; unset when it holds none.
+  std::optional<std::uint64_t> m_buffered_since;
 };
 
 }  // namespace gps

@@ -116,6 +116,7 @@ bool File::flush() { return m_open && write_out(); }
 
 bool File::cut_to(std::uint64_t n) {
   if (n > m_logical_size) return false;
+  ++m_cuts;
   const std::uint64_t end = physical_end();
   if (n >= end) {
     m_buffered = static_cast<std::size_t>(n - end);

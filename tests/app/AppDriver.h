@@ -133,6 +133,13 @@ class AppDriver {
     m_thread = std::thread([this, command_line] { ui_thread(command_line); });
     ASSERT_TRUE(wait_until([] { return true; })) << "the program never waited for input";
   }
+  // Starts the program, confirms the receiver form as it is and waits for the main form.
+  void start_to_main_form() {
+    start();
+    ASSERT_TRUE(wait_form(L"GPSSettings"));
+    click(L"btnOk");
+    ASSERT_TRUE(wait_form(L"Main"));
+  }
   bool running() const { return m_running.load(); }
   // Waits (real time) for the program to end and answers its exit status.
   std::optional<int> wait_exit(std::chrono::milliseconds limit = patience) {

@@ -1,8 +1,8 @@
 // Golden snapshots of the running program on every device kind: the first page in each receiver
 // state (no receiver, a receiver without data, no position, a position with a speed), the
-// receiver form after a successful search (the sky view with its satellites), and the message
-// forms. The wall clock is fixed and the stand-in receiver sends the same data at every run; the
-// scanner's information list (raw receiver text whose amount follows the receiver's thread) is
+// receiver form after a successful search (the sky view with its satellites), the message forms
+// and the file-location form. The wall clock is fixed and the stand-in receiver sends the same
+// data at every run; the scanner's information list (raw receiver text whose amount follows the receiver's thread) is
 // blanked before the comparison, its lines are tested by the scanner tests.
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ namespace montaro::testing {
 namespace {
 
 
-enum class Scene { NoReceiver, NoData, NoPosition, Position, Scanner, MessageOk, MessageYesNo };
+enum class Scene { NoReceiver, NoData, NoPosition, Position, Scanner, MessageOk, MessageYesNo, FileLocation };
 
 struct Case {
   const char* name;
@@ -40,7 +40,7 @@ const Case scenes[] = {
     {"main-no-receiver", Scene::NoReceiver}, {"main-no-data", Scene::NoData},
     {"main-no-position", Scene::NoPosition}, {"main-position", Scene::Position},
     {"scanner-found", Scene::Scanner},       {"message-ok", Scene::MessageOk},
-    {"message-yes-no", Scene::MessageYesNo},
+    {"message-yes-no", Scene::MessageYesNo}, {"file-location", Scene::FileLocation},
 };
 
 std::vector<Param> every_case() {
@@ -171,6 +171,17 @@ TEST_P(GoldenTest, TheScreenMatchesItsGolden) {
       ASSERT_TRUE(app.wait_form(form));
       EXPECT_TRUE(matches_golden(shown(), golden()));
       app.click(scene == Scene::MessageOk ? L"btnOk" : L"btnYes");
+      ASSERT_TRUE(app.wait_form(L"Main"));
+      break;
+    }
+    case Scene::FileLocation: {
+      // The new trip's form with a storage card; the card's free space is the machine's own.
+      std::filesystem::create_directories(app.folder() / "card");
+      start_to_main_form();
+      app.command(L"menuNew");
+      ASSERT_TRUE(app.wait_form(L"FileLocation"));
+      EXPECT_TRUE(matches_golden(shown(L"FileLocation", {L"frmFreeSpace"}), golden()));
+      app.click(L"btnCancel");
       ASSERT_TRUE(app.wait_form(L"Main"));
       break;
     }

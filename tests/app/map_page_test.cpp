@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "app/StatisticGrid.h"
+#include "app/StatsList.h"
 #include "app/StatsTrack.h"
 #include "document/Document.h"
 #include "document/Statistic.h"
@@ -86,7 +88,14 @@ class MapPageTest : public ::testing::TestWithParam<AppDevice> {
         trip->process_point(POSITION, p, liba::DateTime());
       }
       trip->pause();
-      if (current) document.select_statistic(static_cast<std::int32_t>(document.statistics().size() - 1));
+      Hint found;
+      found.statistics = true;
+      document.update(found);
+      if (!current) return;
+      // Chosen in the trip list, as the map's view entry takes it, and made current.
+      const auto row = static_cast<std::int32_t>(document.statistics().size() - 1);
+      app.main_form()->stats_list().trip_list().set_selected(row);
+      document.select_statistic(row);
     });
   }
   // Starts the program with such a trip current and shows the map page.

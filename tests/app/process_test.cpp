@@ -108,9 +108,16 @@ TEST_F(ProcessTest, ASecondStartHandsItsCommandLineToTheRunningCopyAndEnds) {
   ASSERT_TRUE(log_has(L" WinMain: 14\n"));
   ChildProcess second = start({"--from-second", "start"});
   EXPECT_EQ(second.wait(), 0);
-  // The first copy still runs and still ends cleanly.
+  // The start that handed over left the running copy's log alone (it used to create it anew).
+  EXPECT_TRUE(in_order(log(), startup));
+  // The first copy still runs and still ends cleanly, its log whole from its first line to its last.
   ASSERT_EQ(::kill(first.pid(), SIGTERM), 0);
   EXPECT_EQ(first.wait(), 0);
+  std::vector<std::wstring> all = startup;
+  all.push_back(L" WinMain: 15 (before destructors)\n");
+  const std::wstring text = log();
+  EXPECT_TRUE(in_order(text, all));
+  EXPECT_EQ(text.rfind(L" WinMain: 1\n"), text.find(L" WinMain: 1\n")) << "one start's lines only";
 }
 
 TEST_F(ProcessTest, WithoutAnyMainSkinTheFatalReportNamesTheSkinFile) {

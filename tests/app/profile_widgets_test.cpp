@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/ControlInfoPanel.h"
 #include "app/ProfileWidgets.h"
 #include "document/Document.h"
 #include "document/Statistic.h"
@@ -53,6 +54,17 @@ const char* const profile_skin = R"(
       <image key="Bottom">0 0 0 0 4 2 4 2 s yellow</image>
       <image key="Space">0 0 0 0 4 4 4 4 s green</image>
     </control>
+    <control name="PanelInfo"><pair key="Position" x="0" y="228"/><pair key="Size" x="240" y="32"/>
+      <string key="FormTemplate">Info</string>
+    </control>
+  </form>
+  <form name="Info"><pair key="Size" x="240" y="32"/>
+    <control name="frmSpeed"><pair key="Position" x="0" y="0"/><pair key="Size" x="40" y="32"/></control>
+    <control name="frmSpeedUnits"><pair key="Position" x="40" y="0"/><pair key="Size" x="40" y="32"/></control>
+    <control name="frmHeight"><pair key="Position" x="80" y="0"/><pair key="Size" x="40" y="32"/></control>
+    <control name="frmHeightUnits"><pair key="Position" x="120" y="0"/><pair key="Size" x="40" y="32"/></control>
+    <control name="frmTime"><pair key="Position" x="160" y="0"/><pair key="Size" x="80" y="16"/></control>
+    <control name="frmDate"><pair key="Position" x="160" y="16"/><pair key="Size" x="80" y="16"/></control>
   </form>
 </skin>)";
 
@@ -74,6 +86,7 @@ class ProfileTest : public ::testing::Test {
     speed = std::make_unique<app::ControlSpeedTrack>(*form, L"Speed", Control::from_skin);
     range = std::make_unique<app::ControlRange>(*form, L"Range", Control::from_skin);
     scale = std::make_unique<app::ControlScale>(*form, L"Scale", Control::from_skin);
+    info = std::make_unique<app::ControlInfoPanel>(*form);
     form->load();
     driver.run_until_idle();
     const auto path = ProgramFolder::wide(program / "Documents" / "My Montaro" / "trip.stat");
@@ -82,6 +95,7 @@ class ProfileTest : public ::testing::Test {
     trip->resume();
   }
   void TearDown() override {
+    info.reset();
     scale.reset();
     range.reset();
     speed.reset();
@@ -123,6 +137,7 @@ class ProfileTest : public ::testing::Test {
   std::unique_ptr<app::ControlSpeedTrack> speed;
   std::unique_ptr<app::ControlRange> range;
   std::unique_ptr<app::ControlScale> scale;
+  std::unique_ptr<app::ControlInfoPanel> info;
   Statistic* trip = nullptr;
   int stored = 0;
 };
@@ -294,6 +309,54 @@ TEST_F(ProfileTest, ScaleMarksWithEvenSpacersAndTheOddPixelLeftBelow) {
                                  green, green, green, green, green, green, green, green, green, yellow,
                                  yellow, ground};
   for (int y = 0; y < 32; ++y) EXPECT_TRUE(same_colour(s.at(152, 190 + y), expected[y])) << "row " << y;
+}
+
+}  // namespace
+}  // namespace montaro::testing
+
+namespace montaro::testing {
+namespace {
+
+// The six texts of the information panel, in skin order.
+std::vector<std::wstring> info_texts(skinner::Container& form) {
+  std::vector<std::wstring> out;
+  for (const wchar_t* name : {L"frmSpeed", L"frmSpeedUnits", L"frmHeight", L"frmHeightUnits", L"frmTime", L"frmDate"}) {
+    auto* frame = dynamic_cast<skinner::ControlFrame*>(form.find_control(name));
+    out.push_back(frame ? frame->text() : L"<missing>");
+  }
+  return out;
+}
+
+TEST_F(ProfileTest, TheInformationPanelShowsThePointInTheChosenUnitsAndClears) {
+  ScopedEnv locale{"LC_ALL", "C"};
+  GPSPoint p;
+  p.speed = 10;        // 36 km/h, 19.4 knots
+  p.height = 1234.56;  // 4050.4 ft
+  liba::SystemTime when;
+  when.year = 2026;
+  when.month = 3;
+  when.day = 14;
+  when.hour = 9;
+  when.minute = 5;
+  when.second = 42;
+  p.date = liba::DateTime(when);
+  struct Case {
+    int units;
+    const wchar_t* speed;
+    const wchar_t* height;
+  };
+  const Case cases[] = {{0, L"36.0", L"1234.6"}, {1, L"19.4", L"4050.4"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.units);
+    document->settings()[L"Navigation"][L"Units"].set(c.units);
+    info->show_point(p);
+    EXPECT_EQ(info_texts(info->inner()),
+              (std::vector<std::wstring>{c.speed, document->speed_units(*properties), c.height,
+                                         document->short_distance_units(*properties), L"09:05", L"03/14/26"}));
+  }
+  EXPECT_NE(document->speed_units(*properties), std::wstring());
+  info->clear();
+  EXPECT_EQ(info_texts(info->inner()), std::vector<std::wstring>(6));
 }
 
 }  // namespace

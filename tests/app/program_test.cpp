@@ -41,10 +41,7 @@ class ProgramTest : public ::testing::TestWithParam<AppDevice> {
   // Starts the program, confirms the receiver form as it is and waits for the main form.
   void start_to_main_form() {
     app.write_registry();
-    app.start();
-    ASSERT_TRUE(app.wait_form(L"GPSSettings"));
-    app.click(L"btnOk");
-    ASSERT_TRUE(app.wait_form(L"Main"));
+    app.start_to_main_form();
   }
 
   AppDriver app;
@@ -76,9 +73,10 @@ TEST_P(ProgramTest, TheFirstStartShowsTheReceiverFormThenTheMainFormAndMenuExitS
   EXPECT_TRUE(app.visible(L"Main", L"panStatsList"));
   // The title bar names the program, not the window's "Loading..." of its creation.
   EXPECT_EQ(app.ui([&] { return pw::get_window_text(app.main_form()->window()); }), L"Montaro");
-  EXPECT_EQ(app.menu_entries(L"menuView"), (std::vector<std::wstring>{L"menuRideView*", L"menuTrackView", L"-"}));
+  EXPECT_EQ(app.menu_entries(L"menuView"),
+            (std::vector<std::wstring>{L"menuRideView*", L"menuTrackView", L"menuAltitudeView", L"menuSpeedView", L"-"}));
   EXPECT_EQ(app.menu_entries(L"menuMenu"),
-            (std::vector<std::wstring>{L"menuGPS", L"menuSettings", L"menuHelp", L"menuExit"}));
+            (std::vector<std::wstring>{L"menuNew", L"-", L"menuGPS", L"menuSettings", L"menuHelp", L"menuExit"}));
 
   fs::remove(app.folder() / "settings.ini");
   app.command(L"menuExit");

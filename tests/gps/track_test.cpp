@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "gps/Track.h"
+#include "platform/clock/Clock.h"
 #include "platform/text/Text.h"
 #include "tests/base/LogCapture.h"
 #include "tests/gps/track_test_support.h"
@@ -239,6 +240,35 @@ TEST(Track, TheCheckNamesWhatIsWrongAndTheRebuildMendsIt) {
   }
 }
 
+TEST(Track, AppendsAfterARebuildMeasureFromTheRebuiltLevels) {
+  // The track keeps the last point of each level in memory; a rebuild that rewrites a level to
+  // the same length must not leave the spoiled point it read before in use.
+  const std::vector<GPSPoint> walk = random_walk(5, 3000, 0.5, 6);
+  const std::vector<GPSPoint> first(walk.begin(), walk.begin() + 2000);
+  const std::vector<GPSPoint> rest(walk.begin() + 2000, walk.end());
+  for (const int level : {1, 2, 5}) {
+    TempDir dir;
+    const std::wstring base = track_base(dir.path(), "t");
+    const std::wstring fresh = track_base(dir.path(), "fresh");
+    {
+      Track track(base);
+      append_all(track, first);
+    }
+    {
+      Track track(base);
+      put_index_field(base, level, track.level_count(level) - 1, 2, 0);  // now the first point
+      (void)track.accepts_point(walk[2000], level);  // reads the spoiled record
+      ASSERT_TRUE(track.rebuild_levels()) << level;
+      append_all(track, rest);
+    }
+    {
+      Track track(fresh);
+      append_all(track, walk);
+    }
+    EXPECT_TRUE(same_files(files_of(base), files_of(fresh))) << "level " << level;
+  }
+}
+
 TEST(Track, TheCheckFindsMissingAndSurplusRecords) {
   TempDir dir;
   const std::wstring base = track_base(dir.path(), "t");
@@ -346,6 +376,69 @@ TEST(Track, FlushWritesEveryLevelOut) {
   for (int i = 0; i < Track::levels; ++i) {
     const std::size_t record = i == 0 ? Track::point_record_size : Track::index_record_size;
     EXPECT_EQ(fs::file_size(level_file(base, i)), static_cast<std::uintmax_t>(track.level_count(i)) * record) << i;
+  }
+}
+
+// Recording on the program's clock: stored points wait in the buffers (the flash memory is not
+// written a record at a time) but never longer than write_behind_ms, whether fixes keep coming or
+// stop; what is on disk then is a whole, consistent track, as a killed program would leave it.
+struct WriteBehindCase {
+  const char* name;
+  int fixes;          // one a second from the start
+  int quiet_seconds;  // then only the timer's calls, one every 100 ms
+};
+
+TEST(Track, StoredPointsReachTheFilesWithinTheWriteBehindTime) {
+  const WriteBehindCase cases[] = {{"fixes keep coming", 40, 0}, {"fixes stop", 3, 8}, {"one fix", 1, 6}};
+  for (const WriteBehindCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::FakeClock clock(50'000);
+    TempDir dir;
+    const std::wstring base = track_base(dir.path(), "t");
+    Track track(base);
+    const std::vector<GPSPoint> walk = random_walk(7, static_cast<std::size_t>(c.fixes), 3, 9);
+    std::vector<std::uint64_t> stored_at;
+    const auto on_disk = [&] {
+      return static_cast<std::size_t>(fs::file_size(level_file(base, 0)) / Track::point_record_size);
+    };
+    // Points stored at least write_behind_ms ago must be on disk; at least one of the buffered
+    // ones was not written at once (the buffer still does its work).
+    bool some_waited = false;
+    const auto check = [&](std::uint64_t now) {
+      std::size_t due = 0;
+      while (due < stored_at.size() && now - stored_at[due] >= Track::write_behind_ms) ++due;
+      const std::size_t disk = on_disk();
+      EXPECT_GE(disk, due) << "at " << now;
+      EXPECT_LE(disk, stored_at.size());
+      if (disk < stored_at.size()) some_waited = true;
+    };
+    for (int i = 0; i < c.fixes; ++i) {
+      ASSERT_TRUE(track.append_fix(POSITION, walk[static_cast<std::size_t>(i)]));
+      stored_at.push_back(platform::monotonic_ms());
+      check(platform::monotonic_ms());
+      for (int tick = 0; tick < 10; ++tick) {
+        clock.advance(100);
+        ASSERT_TRUE(track.write_behind());
+        check(platform::monotonic_ms());
+      }
+    }
+    for (int tick = 0; tick < c.quiet_seconds * 10; ++tick) {
+      clock.advance(100);
+      ASSERT_TRUE(track.write_behind());
+      check(platform::monotonic_ms());
+    }
+    EXPECT_TRUE(some_waited);
+    if (c.quiet_seconds * 1000 >= static_cast<int>(Track::write_behind_ms)) {
+      // Everything is out: the files alone, read by another, hold the whole consistent track.
+      EXPECT_EQ(on_disk(), stored_at.size());
+      Track reader(base, Track::Access::read);
+      std::wstring problem;
+      EXPECT_TRUE(reader.check_consistency(&problem)) << platform::text::to_utf8(problem);
+      EXPECT_EQ(counts(reader), counts(track));
+      GPSPoint last;
+      ASSERT_TRUE(reader.read_point(reader.level_count(0) - 1, last));
+      expect_same_point(last, stored(walk.back()), "the last point");
+    }
   }
 }
 

@@ -1,0 +1,385 @@
+// The trip commands through the file-location form, in the running program on every device kind:
+// a new trip under the documents folder's "My Montaro" or on a storage card, names that would
+// leave the chosen folder refused, names whose files exist (loaded or only on disk) refused without
+// a change, a folder that cannot be made reported, rename and move to a card, delete only on
+// "btnYes", a damaged track repaired at the start, and the trip back after a restart.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/FormFileLocation.h"
+#include "app/StatsList.h"
+#include "app/TripCommands.h"
+#include "document/Document.h"
+#include "document/Statistic.h"
+#include "document/TripSettings.h"
+#include "gps/Track.h"
+#include "tests/app/AppDriver.h"
+#include "ui/widgets/Edit.h"
+
+namespace montaro::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct StillSettings final : document::TripSettings {
+  double min_speed() const override { return 0; }
+  double min_angle() const override { return 0; }
+  double weight() const override { return 70; }
+};
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The level files of a trip, then its "*.stat".
+std::vector<fs::path> trip_files(const fs::path& folder, const std::string& name) {
+  std::vector<fs::path> out;
+  for (int level = 0; level < gps::Track::levels; ++level) {
+    char suffix[8];
+    std::snprintf(suffix, sizeof suffix, ".%02d", level);
+    out.push_back(folder / (name + suffix));
+  }
+  out.push_back(folder / (name + ".stat"));
+  return out;
+}
+
+class FileLocationTest : public ::testing::TestWithParam<AppDevice> {
+ protected:
+  FileLocationTest() : app(GetParam().config) {}
+  ~FileLocationTest() override {
+    if (app.running()) {
+      app.command(L"menuExit");
+      app.wait_exit();
+    }
+  }
+
+  fs::path documents_trips() const { return app.folder().path() / "documents" / "My Montaro"; }
+  fs::path card() const { return app.folder().path() / "card"; }
+  fs::path card_trips() const { return card() / "My Montaro"; }
+
+  void start_to_main_form() {
+    app.write_registry();
+    app.start_to_main_form();
+  }
+  void exit_program() {
+    app.command(L"menuExit");
+    EXPECT_EQ(app.wait_exit(), 0);
+  }
+
+  // The files of the loaded trips, in list order.
+  std::vector<std::wstring> trips() {
+    return app.ui([] {
+      std::vector<std::wstring> out;
+      for (const auto& trip : Document::instance()->statistics()) out.push_back(trip->file_name());
+      return out;
+    });
+  }
+  static std::wstring wide(const fs::path& p) { return ProgramFolder::wide(p); }
+
+  skinner::ControlEdit* name_edit() { return AppDriver::find_as<skinner::ControlEdit>(L"FileLocation", L"edtName"); }
+  void set_name(const std::wstring& name) {
+    app.ui([&] {
+      if (skinner::ControlEdit* edit = name_edit()) edit->set_text(name);
+    });
+  }
+  // Runs a command that opens the file-location form, then names the trip and its place and
+  // confirms.
+  void choose(const std::wstring& command, const std::wstring& name, const std::wstring& place) {
+    app.command(command);
+    ASSERT_TRUE(app.wait_form(L"FileLocation"));
+    set_name(name);
+    ASSERT_TRUE(app.select_item(L"FileLocation", L"cmbDrives", place));
+    app.click(L"btnOk");
+  }
+  std::wstring main_memory() {
+    return app.ui([] { return Document::instance()->translator().translate_text(L"MainMemory"); });
+  }
+  std::wstring translated(const wchar_t* key) {
+    return app.ui([key] { return app_texts().translate_text(key); });
+  }
+  static skinner::Properties& app_texts() { return AppDriver::form_named(L"Main")->properties(); }
+  // The caption the top message shows.
+  std::wstring message_caption() {
+    return app.ui([]() -> std::wstring {
+      skinner::Form* f = skinner::Form::current_modal();
+      auto* caption = f ? dynamic_cast<skinner::ControlButton*>(AppDriver::find_in(*f, L"btnCaption")) : nullptr;
+      return caption ? caption->text() : std::wstring();
+    });
+  }
+  // Selects row i of the trip list, the trip the commands act on.
+  void select_trip(int i) {
+    app.ui([this, i] { app.main_form()->stats_list().trip_list().set_selected(i); });
+  }
+
+  AppDriver app;
+};
+
+TEST_P(FileLocationTest, NewTripMakesItsFilesInTheChosenPlaceStartsPausedAndIsBackAfterARestart) {
+  struct Place {
+    bool on_card;
+  };
+  for (const Place place : {Place{false}, Place{true}}) {
+    SCOPED_TRACE(place.on_card ? "on the card" : "in the main memory");
+    fs::create_directories(card());
+    start_to_main_form();
+    app.command(L"menuNew");
+    ASSERT_TRUE(app.wait_form(L"FileLocation"));
+    // The places: the main memory first, then the card; the main memory chosen; "noname" chosen
+    // whole, so that typing replaces it.
+    EXPECT_EQ(app.ui([] {
+      auto* form = dynamic_cast<app::FormFileLocation*>(AppDriver::form_named(L"FileLocation"));
+      return form ? form->places() : std::vector<std::wstring>();
+    }),
+              (std::vector<std::wstring>{main_memory(), L"card"}));
+    EXPECT_EQ(app.selected_item(L"FileLocation", L"cmbDrives"), main_memory());
+    EXPECT_EQ(app.text_of(L"FileLocation", L"frmHeader"), translated(L"NEW_TRIP_HEADER"));
+    EXPECT_TRUE(app.ui([&] {
+      skinner::ControlEdit* edit = name_edit();
+      return edit && edit->get_text() == L"noname" && edit->anchor() == 0 && edit->caret() == 6;
+    }));
+    app.ui([&] { app.driver().type(L"Ride"); });
+    app.ui([] {});
+    EXPECT_EQ(app.ui([&] { return name_edit() ? name_edit()->get_text() : std::wstring(); }), L"Ride");
+    if (place.on_card) {
+      ASSERT_TRUE(app.select_item(L"FileLocation", L"cmbDrives", L"card"));
+    }
+    app.click(L"btnOk");
+    ASSERT_TRUE(app.wait_form(L"Main"));
+
+    const fs::path folder = place.on_card ? card_trips() : documents_trips();
+    for (const fs::path& file : trip_files(folder, "Ride")) EXPECT_TRUE(fs::is_regular_file(file)) << file;
+    ASSERT_EQ(trips(), (std::vector<std::wstring>{wide(folder / "Ride.stat")}));
+    EXPECT_TRUE(app.ui([] { return Document::instance()->statistics()[0]->is_paused(); }));
+    exit_program();
+
+    app.start();
+    ASSERT_TRUE(app.wait_form(L"GPSSettings"));
+    app.click(L"btnOk");
+    ASSERT_TRUE(app.wait_form(L"Main"));
+    EXPECT_EQ(trips(), (std::vector<std::wstring>{wide(folder / "Ride.stat")}));
+    app.ui([] { (void)Document::instance()->delete_statistic(0); });
+    exit_program();
+  }
+}
+
+TEST_P(FileLocationTest, NamesThatWouldLeaveTheChosenFolderAreRefusedAndTheFormStaysOpen) {
+  start_to_main_form();
+  app.command(L"menuNew");
+  ASSERT_TRUE(app.wait_form(L"FileLocation"));
+  const std::wstring refused[] = {L"", L"   ", L".", L"..", L"../Ride", L"a/b", L"/etc/x", L"a\\b", L"..\\..\\x",
+                                  L"tab\tname", L"line\nbreak", std::wstring(L"nul\0x", 5), L"bell\x07", L"c1\x85"};
+  for (const std::wstring& name : refused) {
+    SCOPED_TRACE(platform::text::to_utf8(name));
+    set_name(name);
+    app.click(L"btnOk");
+    ASSERT_TRUE(app.wait_form(L"MessageOk"));
+    EXPECT_EQ(message_caption(), app.ui([] {
+      return Document::instance()->translator().translate_text(L"INVALID_TRIP_NAME_CAPTION");
+    }));
+    app.click(L"btnOk");
+    ASSERT_TRUE(app.wait_form(L"FileLocation"));
+  }
+  app.click(L"btnCancel");
+  ASSERT_TRUE(app.wait_form(L"Main"));
+  EXPECT_TRUE(trips().empty());
+  EXPECT_FALSE(fs::exists(documents_trips()));
+  EXPECT_FALSE(fs::exists(app.folder().path() / "documents" / "Ride.stat"));
+  exit_program();
+}
+
+TEST(TripName, AcceptedNamesAreOnePlainFileName) {
+  struct Case {
+    std::wstring name;
+    bool accepted;
+  };
+  const Case cases[] = {{L"Ride", true},       {L"Ride 2.5", true},  {L".hidden", true}, {L"...", true},
+                        {L"Tour ü", true},     {L"", false},         {L" ", false},      {L".", false},
+                        {L"..", false},        {L"a/b", false},      {L"a\\b", false},   {L"x\x1f", false},
+                        {L"x\x7f", false},     {L"x\x9f", false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(app::is_acceptable_trip_name(c.name), c.accepted) << platform::text::to_utf8(c.name);
+}
+
+TEST_P(FileLocationTest, ANameWhoseFilesExistChangesNothing) {
+  // The loaded trip "Ride"; "Crashed" left only a level file by a crash; "Late" got its trip file
+  // after the trips were searched.
+  start_to_main_form();
+  choose(L"menuNew", L"Ride", main_memory());
+  ASSERT_TRUE(app.wait_form(L"Main"));
+  std::ofstream(documents_trips() / "Crashed.07", std::ios::binary) << "sixteen octets!!";
+  std::ofstream(documents_trips() / "Late.stat", std::ios::binary) << "<Statistic Pause=\"true\"/>";
+  const std::vector<std::wstring> before = trips();
+  ASSERT_EQ(before.size(), 1u);
+  const std::string ride_level = read_all(documents_trips() / "Ride.00");
+
+  // A new trip onto each, and the loaded trip renamed onto the two that are not loaded.
+  struct Case {
+    const wchar_t* command;
+    const wchar_t* name;
+  };
+  const Case cases[] = {{L"menuNew", L"Ride"},       {L"menuNew", L"Crashed"},    {L"menuNew", L"Late"},
+                        {L"menuRename", L"Crashed"}, {L"menuRename", L"Late"}};
+  select_trip(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::text::to_utf8(std::wstring(c.command) + L" " + c.name));
+    choose(c.command, c.name, main_memory());
+    ASSERT_TRUE(app.wait_form(L"MessageOk"));
+    EXPECT_EQ(message_caption(), app.ui([] { return app_texts().translate_text(L"TRIP_EXISTS_CAPTION"); }));
+    app.click(L"btnOk");
+    ASSERT_TRUE(app.wait_form(L"Main"));
+  }
+  EXPECT_EQ(trips(), before);
+  EXPECT_EQ(read_all(documents_trips() / "Crashed.07"), "sixteen octets!!");
+  EXPECT_FALSE(fs::exists(documents_trips() / "Crashed.stat"));
+  EXPECT_FALSE(fs::exists(documents_trips() / "Crashed.00"));
+  EXPECT_EQ(read_all(documents_trips() / "Late.stat"), "<Statistic Pause=\"true\"/>");
+  EXPECT_FALSE(fs::exists(documents_trips() / "Late.00"));
+  EXPECT_EQ(read_all(documents_trips() / "Ride.00"), ride_level);
+  EXPECT_TRUE(fs::exists(documents_trips() / "Ride.stat"));
+  exit_program();
+}
+
+TEST_P(FileLocationTest, AFolderThatCannotBeMadeIsReportedAndNoTripIsListed) {
+  // A file where the card's trips folder would be.
+  fs::create_directories(card());
+  std::ofstream(card_trips(), std::ios::binary) << "not a folder";
+  start_to_main_form();
+  choose(L"menuNew", L"Ride", L"card");
+  ASSERT_TRUE(app.wait_form(L"MessageOk"));
+  EXPECT_EQ(message_caption(), app.ui([] { return app_texts().translate_text(L"TRIP_CREATE_FAILED_CAPTION"); }));
+  app.click(L"btnOk");
+  ASSERT_TRUE(app.wait_form(L"Main"));
+  EXPECT_TRUE(trips().empty());
+  EXPECT_EQ(read_all(card_trips()), "not a folder");
+  exit_program();
+}
+
+TEST_P(FileLocationTest, RenameMovesTheTripAndItsTrackToTheCardAndBack) {
+  fs::create_directories(card());
+  start_to_main_form();
+  choose(L"menuNew", L"Ride", main_memory());
+  ASSERT_TRUE(app.wait_form(L"Main"));
+  select_trip(0);
+
+  app.command(L"menuRename");
+  ASSERT_TRUE(app.wait_form(L"FileLocation"));
+  EXPECT_EQ(app.text_of(L"FileLocation", L"frmHeader"), translated(L"RENAME_MOVE_TRIP_HEADER"));
+  EXPECT_EQ(app.selected_item(L"FileLocation", L"cmbDrives"), main_memory());
+  EXPECT_TRUE(app.ui([&] {
+    skinner::ControlEdit* edit = name_edit();
+    return edit && edit->get_text() == L"Ride" && edit->anchor() == 0 && edit->caret() == 4;
+  }));
+  set_name(L"Ride2");
+  ASSERT_TRUE(app.select_item(L"FileLocation", L"cmbDrives", L"card"));
+  app.click(L"btnOk");
+  ASSERT_TRUE(app.wait_form(L"Main"));
+  EXPECT_EQ(trips(), (std::vector<std::wstring>{wide(card_trips() / "Ride2.stat")}));
+  for (const fs::path& file : trip_files(card_trips(), "Ride2")) EXPECT_TRUE(fs::is_regular_file(file)) << file;
+  for (const fs::path& file : trip_files(documents_trips(), "Ride")) EXPECT_FALSE(fs::exists(file)) << file;
+
+  // Renamed again, the card is chosen for it; back to the main memory under its first name.
+  app.command(L"menuRename");
+  ASSERT_TRUE(app.wait_form(L"FileLocation"));
+  EXPECT_EQ(app.selected_item(L"FileLocation", L"cmbDrives"), L"card");
+  set_name(L"Ride");
+  ASSERT_TRUE(app.select_item(L"FileLocation", L"cmbDrives", main_memory()));
+  app.click(L"btnOk");
+  ASSERT_TRUE(app.wait_form(L"Main"));
+  EXPECT_EQ(trips(), (std::vector<std::wstring>{wide(documents_trips() / "Ride.stat")}));
+  for (const fs::path& file : trip_files(documents_trips(), "Ride")) EXPECT_TRUE(fs::is_regular_file(file)) << file;
+  for (const fs::path& file : trip_files(card_trips(), "Ride2")) EXPECT_FALSE(fs::exists(file)) << file;
+
+  // Cancelled, nothing moves.
+  app.command(L"menuRename");
+  ASSERT_TRUE(app.wait_form(L"FileLocation"));
+  set_name(L"Other");
+  app.click(L"btnCancel");
+  ASSERT_TRUE(app.wait_form(L"Main"));
+  EXPECT_EQ(trips(), (std::vector<std::wstring>{wide(documents_trips() / "Ride.stat")}));
+  exit_program();
+}
+
+TEST_P(FileLocationTest, DeleteAsksAndDeletesOnlyOnYes) {
+  struct Answer {
+    const wchar_t* button;
+    bool deleted;
+  };
+  start_to_main_form();
+  choose(L"menuNew", L"Ride", main_memory());
+  ASSERT_TRUE(app.wait_form(L"Main"));
+  for (const Answer answer : {Answer{L"btnNo", false}, Answer{L"btnYes", true}}) {
+    SCOPED_TRACE(platform::text::to_utf8(answer.button));
+    select_trip(0);
+    app.command(L"menuDelete");
+    ASSERT_TRUE(app.wait_form(L"MessageYesNo"));
+    app.click(answer.button);
+    ASSERT_TRUE(app.wait_form(L"Main"));
+    EXPECT_EQ(trips().empty(), answer.deleted);
+    for (const fs::path& file : trip_files(documents_trips(), "Ride"))
+      EXPECT_EQ(fs::exists(file), !answer.deleted) << file;
+  }
+  // Without a trip nothing is asked.
+  app.command(L"menuDelete");
+  EXPECT_EQ(app.top_form(), L"Main");
+  exit_program();
+}
+
+TEST_P(FileLocationTest, ADamagedTrackIsReportedAtTheStartAndRebuiltWithEveryPoint) {
+  // Two trips of 40 points 30 m apart: "Damaged" loses its coarse levels 5 to 19 (a crash before
+  // their buffers reached the disk), "Whole" is as written.
+  fs::create_directories(documents_trips());
+  StillSettings settings;
+  for (const char* name : {"Damaged", "Whole"}) {
+    Statistic trip(wide(documents_trips() / (std::string(name) + ".stat")), settings);
+    for (int i = 0; i < 40; ++i) {
+      GPSPoint p;
+      p.latitude = 46.5 + i * 30.0 / 111195.0;  // 30 m a step
+      p.longitude = 8.0;
+      (void)p.date.set_date(2026, 3, 14);
+      (void)p.date.set_time(9, 0, i);
+      ASSERT_TRUE(trip.track().append_fix(POSITION, p));
+    }
+    ASSERT_TRUE(trip.save());
+  }
+  for (int level = 5; level < gps::Track::levels; ++level) {
+    char suffix[8];
+    std::snprintf(suffix, sizeof suffix, ".%02d", level);
+    fs::resize_file(documents_trips() / (std::string("Damaged") + suffix), 0);
+  }
+  const std::string points = read_all(documents_trips() / "Damaged.00");
+
+  app.write_registry();
+  app.start();
+  ASSERT_TRUE(app.wait_form(L"MessageOk"));
+  EXPECT_EQ(message_caption(), app.ui([] { return app_texts().translate_text(L"INVALID_TRACK_CAPTION"); }));
+  EXPECT_NE(app.ui([] {
+    return AppDriver::find_as<skinner::ControlFrame>(L"MessageOk", L"frmText")->text();
+  }).find(L"Damaged"),
+            std::wstring::npos);
+  app.click(L"btnOk");
+  // One message: the whole trip is not reported.
+  ASSERT_TRUE(app.wait_form(L"GPSSettings"));
+  app.click(L"btnOk");
+  ASSERT_TRUE(app.wait_form(L"Main"));
+  EXPECT_EQ(trips().size(), 2u);
+  EXPECT_TRUE(app.ui([] {
+    for (const auto& trip : Document::instance()->statistics())
+      if (!trip->track().check_consistency() || trip->track().level_count(0) != 40) return false;
+    return true;
+  }));
+  exit_program();
+  EXPECT_EQ(read_all(documents_trips() / "Damaged.00"), points);
+  gps::Track track(wide(documents_trips() / "Damaged"), gps::Track::Access::read);
+  EXPECT_TRUE(track.check_consistency());
+  EXPECT_GT(track.level_count(5), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, FileLocationTest, every_device_kind(), app_device_name);
+
+}  // namespace
+}  // namespace montaro::testing

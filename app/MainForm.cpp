@@ -8,6 +8,7 @@
 #include "app/StatsAltitude.h"
 #include "app/StatsList.h"
 #include "app/StatsTrack.h"
+#include "app/StatsValues.h"
 #include "app/TripCommands.h"
 #include "base/Log.h"
 #include "base/Path.h"
@@ -50,6 +51,7 @@ MainForm::MainForm(skinner::Properties& properties)
     : Form(nullptr, properties, L"Main", nullptr),
       m_menu_main(*this, L"MenuMain"),
       m_stats_list(std::make_unique<StatsList>(*this)),
+      m_stats_values(std::make_unique<StatsValues>(*this)),
       m_stats_track(std::make_unique<StatsTrack>(*this)),
       m_altitude_page(std::make_unique<StatsAltitude>(*this, false)),
       m_speed_page(std::make_unique<StatsAltitude>(*this, true)),
@@ -62,6 +64,7 @@ MainForm::MainForm(skinner::Properties& properties)
   // The window's close ends the program as menuExit does, also while a dialog runs.
   pw::set_close_request_target(window(), wm_close_program);
   m_stats_list->set_visible(false);
+  m_stats_values->set_visible(false);
   m_stats_track->set_visible(false);
   m_altitude_page->set_visible(false);
   m_speed_page->set_visible(false);
@@ -79,6 +82,7 @@ MainForm::~MainForm() {
   m_speed_page.reset();
   m_altitude_page.reset();
   m_stats_track.reset();  // stores the map centre
+  m_stats_values.reset();
   m_stats_list.reset();
   m_driver.reset();  // its reader thread stops before the trips are saved
   if (!Document::instance()->settings().save()) get_log() << L"MainForm: the settings cannot be saved\n";
@@ -155,6 +159,10 @@ void MainForm::on_command(const std::wstring& command) {
     create_gps_driver();
   } else if (command == L"menuSettings") {
     run_settings();
+  } else if (command == L"menuSendPosition") {
+    run_send_position();
+  } else if (command == L"menuCancelSendPosition") {
+    cancel_send_position();
   } else if (command == L"menuDelete") {
     delete_trip(*this, m_stats_list->trip_list().selected_trip());
   } else if (command == L"menuNew") {
@@ -163,6 +171,8 @@ void MainForm::on_command(const std::wstring& command) {
     rename_trip(*this, m_stats_list->trip_list().selected_trip());
   } else if (command == L"menuRideView") {
     show_page(*m_stats_list);
+  } else if (command == L"menuStatisticView") {
+    show_page(*m_stats_values);
   } else if (command == L"menuTrackView") {
     Document::instance()->select_statistic(m_stats_list->trip_list().get_selected());
     show_page(*m_stats_track);
@@ -180,6 +190,8 @@ void MainForm::on_command(const std::wstring& command) {
     ++m_forwarding;
     m_page->on_command(command);
     --m_forwarding;
+  } else {
+    get_log() << L"MainForm: nobody answers the command " << command << L"\n";
   }
 }
 
@@ -203,6 +215,24 @@ void MainForm::run_settings() {
   if (!liba::is_same_path(properties().skin_path(), skin) || !liba::is_same_path(m_language, language)) apply_skin();
 }
 
+void MainForm::run_send_position() {
+  std::wstring closed_by;
+  {
+    DialogSendSMS dialog(this, Document::instance()->translator(), L"SendSMS", true);
+    closed_by = dialog.do_modal();
+  }
+  // Not cancelled: the next sending goes out as soon as there is a position, moved or not.
+  if (closed_by != L"btnCancel") m_last_sent = GPSPoint{};
+  if (closed_by == L"btnSend") send_position_sms();
+}
+
+void MainForm::cancel_send_position() {
+  Document& document = *Document::instance();
+  document.settings()[L"SMS"][L"Period"].set(0);
+  if (!document.settings().save()) get_log() << L"MainForm: the settings cannot be saved\n";
+  document.update(Hint{});
+}
+
 void MainForm::on_menu_popup(skinner::MenuItem* menu, std::int32_t argument) {
   if (!menu) return;
   if (m_page && m_forwarding == 0) {
@@ -220,11 +250,14 @@ void MainForm::on_menu_popup(skinner::MenuItem* menu, std::int32_t argument) {
   if (menu->command == L"menuView") {
     menu->separate_last();
     entry(L"menuRideView", m_page == m_stats_list.get());
+    entry(L"menuStatisticView", m_page == m_stats_values.get());
     entry(L"menuTrackView", m_page == m_stats_track.get());
     entry(L"menuAltitudeView", m_page == m_altitude_page.get());
     entry(L"menuSpeedView", m_page == m_speed_page.get());
     menu->separate_last();
   } else if (menu->command == L"menuMenu") {
+    const bool sending = Document::instance()->settings()[L"SMS"][L"Period"].as_double(0) != 0;
+    entry(sending ? L"menuCancelSendPosition" : L"menuSendPosition", false);
     entry(L"menuGPS", false);
     entry(L"menuSettings", false);
     entry(L"menuHelp", false);

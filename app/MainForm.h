@@ -34,6 +34,7 @@ namespace app {
 
 class StatsAltitude;
 class StatsList;
+class StatsValues;
 class StatsTrack;
 
 // Loads the skin of View/Skin, or the default skin when that one fails (a failing default is
@@ -54,6 +55,7 @@ class MainForm : public skinner::Form, public Document::View {
   void set_driver(std::unique_ptr<gps::Driver> driver);
   gps::Driver* driver() const { return m_driver.get(); }
   StatsList& stats_list() const { return *m_stats_list; }
+  StatsValues& stats_values() const { return *m_stats_values; }
   StatsTrack& stats_track() const { return *m_stats_track; }
   StatsAltitude& altitude_page() const { return *m_altitude_page; }
   StatsAltitude& speed_page() const { return *m_speed_page; }
@@ -88,6 +90,10 @@ class MainForm : public skinner::Form, public Document::View {
   void apply_skin();
   // The settings dialog, then the skin and language again when either setting changed.
   void run_settings();
+  // The SMS dialog in position mode; "btnSend" sends at once.
+  void run_send_position();
+  // SMS/Period 0, saved.
+  void cancel_send_position();
   void keep_awake();
   void drain_fixes();
   void autosave();
@@ -102,6 +108,7 @@ class MainForm : public skinner::Form, public Document::View {
   skinner::ControlMenuMain m_menu_main;
   std::unique_ptr<gps::Driver> m_driver;
   std::unique_ptr<StatsList> m_stats_list;
+  std::unique_ptr<StatsValues> m_stats_values;
   std::unique_ptr<StatsTrack> m_stats_track;
   std::unique_ptr<StatsAltitude> m_altitude_page;
   std::unique_ptr<StatsAltitude> m_speed_page;

@@ -398,6 +398,14 @@ bool split_at(std::wstring_view text, std::wstring_view separator, std::wstring&
   return true;
 }
 
+void split_list(std::wstring_view text, std::vector<std::wstring>& list) {
+  std::wstring rest(text);
+  std::wstring head;
+  while (split_at(rest, address_separator, head, rest))
+    if (!head.empty()) list.push_back(head);
+  if (!rest.empty()) list.push_back(rest);
+}
+
 wchar_t to_lower(wchar_t c) {
   const locale_t loc = case_locale();
   return loc ? static_cast<wchar_t>(towlower_l(static_cast<wint_t>(c), loc)) : fallback_lower(c);

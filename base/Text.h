@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace liba {
 
@@ -152,6 +153,9 @@ std::string& operator<<(std::string& s, const wchar_t* text);
 // text after the separator, true. Not found: head = text, tail unchanged, false. The outputs may
 // be the same objects as `text`. An empty separator is never found (so a list walk ends).
 bool split_at(std::wstring_view text, std::wstring_view separator, std::wstring& head, std::wstring& tail);
+// Appends every non-empty entry of a list kept in one text with address_separator after each
+// entry. An entry after the last separator (a list edited by hand) is kept too.
+void split_list(std::wstring_view text, std::vector<std::wstring>& list);
 
 // A copy with each character mapped by Unicode simple case mapping, one character for one.
 std::wstring to_lower(std::wstring_view text);

@@ -69,12 +69,9 @@ SmsSenderPolicy::SmsSenderPolicy(std::vector<std::wstring> addresses, bool accep
 SmsSenderPolicy SmsSenderPolicy::from_settings(const SettingNode& sms) {
   std::vector<std::wstring> addresses;
   if (const SettingNode* node = sms.find(L"Address")) {
-    std::wstring rest;
-    node->get(rest);
-    std::wstring head;
-    while (liba::split_at(rest, liba::address_separator, head, rest)) {
-      if (!head.empty()) addresses.push_back(head);
-    }
+    std::wstring text;
+    node->get(text);
+    liba::split_list(text, addresses);
   }
   bool accept_all = false;
   if (const SettingNode* node = sms.find(L"AcceptAll")) accept_all = node->as_bool(false);

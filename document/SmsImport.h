@@ -31,7 +31,8 @@ class SmsSenderPolicy {
   SmsSenderPolicy() = default;
   SmsSenderPolicy(std::vector<std::wstring> addresses, bool accept_all);
   // From the "SMS" settings branch: its "Address" list (entries each followed by
-  // address_separator) and its "AcceptAll" flag (false when absent or unreadable).
+  // address_separator; a last one without it counts too, as for sending) and its "AcceptAll" flag
+  // (false when absent or unreadable).
   static SmsSenderPolicy from_settings(const SettingNode& sms);
 
   // Whether `sender` is an accepted address. Numbers are compared without the blanks, dashes,

@@ -38,11 +38,21 @@ std::wstring value_units(const Statistic::Value& value, const Document& document
   return std::wstring();
 }
 
+std::wstring value_line(const Statistic::Value& value, const Document& document,
+                        const skinner::Properties& properties) {
+  return value_text(value, document) + L" " + value_units(value, document, properties);
+}
+
 void draw_value(const Statistic::Value& value, const Document& document, const skinner::Properties& properties,
                 const skinner::FontRef& font, skinner::Color colour, const skinner::Canvas& canvas,
                 skinner::Point position, skinner::Point size) {
-  font.draw_text(canvas, colour, value_text(value, document) + L" " + value_units(value, document, properties),
-                 position, size, skinner::HAlignment::RIGHT, skinner::VAlignment::VCENTER);
+  font.draw_text(canvas, colour, value_line(value, document, properties), position, size,
+                 skinner::HAlignment::RIGHT, skinner::VAlignment::VCENTER);
+}
+
+std::int32_t value_point(const Statistic::Value& value) {
+  const std::int32_t count = value.point_index();
+  return count > 0 ? count - 1 : -1;
 }
 
 }  // namespace document

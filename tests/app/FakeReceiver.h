@@ -57,6 +57,9 @@ class FakeReceiver {
   void set_fix(bool has_fix) { m_fix = has_fix; }
   void set_speed_knots(double knots) { m_knots = knots; }
   void set_height(double metres) { m_height = metres; }
+  // How far north it moves each second, in ten-thousandths of a minute of latitude (1, about
+  // 0.19 m, unless set; 100 is about 18.5 m).
+  void set_stride(int stride) { m_stride = stride; }
   // Without positions it sends only the satellites in view (a receiver with data but no RMC or GGA).
   void set_positions(bool send) { m_positions = send; }
   // Stops talking (an unplugged receiver: the line hangs up).
@@ -84,7 +87,8 @@ class FakeReceiver {
       char time[16];
       std::snprintf(time, sizeof time, "%02d%02d%02d.00", 9 + s / 3600 % 15, s / 60 % 60, s % 60);
       char latitude[16];
-      std::snprintf(latitude, sizeof latitude, "4700.%04d", s % 10000);
+      const long long north = static_cast<long long>(s) * m_stride.load();
+      std::snprintf(latitude, sizeof latitude, "47%02lld.%04lld", north / 10000 % 60, north % 10000);
       std::string text;
       char body[160];
       if (m_positions && m_fix) {
@@ -113,6 +117,7 @@ class FakeReceiver {
   std::atomic<bool> m_positions{true};
   std::atomic<double> m_knots{0};
   std::atomic<double> m_height{500};
+  std::atomic<int> m_stride{1};
 };
 
 }  // namespace montaro::testing

@@ -81,6 +81,13 @@ class FileLocationTest : public ::testing::TestWithParam<AppDevice> {
   }
   static std::wstring wide(const fs::path& p) { return ProgramFolder::wide(p); }
 
+  // The open file-location form (UI thread).
+  static app::FormFileLocation* location() {
+    return dynamic_cast<app::FormFileLocation*>(AppDriver::form_named(L"FileLocation"));
+  }
+  std::vector<std::wstring> places() {
+    return app.ui([] { return location() ? location()->places() : std::vector<std::wstring>(); });
+  }
   skinner::ControlEdit* name_edit() { return AppDriver::find_as<skinner::ControlEdit>(L"FileLocation", L"edtName"); }
   void set_name(const std::wstring& name) {
     app.ui([&] {
@@ -131,11 +138,7 @@ TEST_P(FileLocationTest, NewTripMakesItsFilesInTheChosenPlaceStartsPausedAndIsBa
     ASSERT_TRUE(app.wait_form(L"FileLocation"));
     // The places: the main memory first, then the card; the main memory chosen; "noname" chosen
     // whole, so that typing replaces it.
-    EXPECT_EQ(app.ui([] {
-      auto* form = dynamic_cast<app::FormFileLocation*>(AppDriver::form_named(L"FileLocation"));
-      return form ? form->places() : std::vector<std::wstring>();
-    }),
-              (std::vector<std::wstring>{main_memory(), L"card"}));
+    EXPECT_EQ(places(), (std::vector<std::wstring>{main_memory(), L"card"}));
     EXPECT_EQ(app.selected_item(L"FileLocation", L"cmbDrives"), main_memory());
     EXPECT_EQ(app.text_of(L"FileLocation", L"frmHeader"), translated(L"NEW_TRIP_HEADER"));
     EXPECT_TRUE(app.ui([&] {
@@ -165,6 +168,79 @@ TEST_P(FileLocationTest, NewTripMakesItsFilesInTheChosenPlaceStartsPausedAndIsBa
     app.ui([] { (void)Document::instance()->delete_statistic(0); });
     exit_program();
   }
+}
+
+TEST_P(FileLocationTest, ThePlacesAreTheMainMemoryUnlessItIsACardThenTheCardsWithTheirFreeSpace) {
+  // The storage cards: none; one; the documents folder itself.
+  struct Case {
+    const char* cards;  // below the program folder, ':'-separated
+    std::vector<std::wstring> places;  // "" stands for the translated main memory
+    std::wstring chosen_folder;        // the folder of the place chosen first, below the program folder
+  };
+  const Case cases[] = {{"", {L""}, L"documents"},
+                        {"card", {L"", L"card"}, L"documents"},
+                        {"documents:card", {L"documents", L"card"}, L"documents"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cards);
+    std::string cards;
+    for (std::string rest = c.cards; !rest.empty();) {
+      const std::size_t colon = rest.find(':');
+      const std::string card_name = rest.substr(0, colon);
+      fs::create_directories(app.folder().path() / card_name);
+      cards += (cards.empty() ? "" : ":") + (app.folder().path() / card_name).string();
+      rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
+    }
+    ScopedEnv variable("MONTARO_STORAGE_CARDS", cards);
+    start_to_main_form();
+    app.command(L"menuNew");
+    ASSERT_TRUE(app.wait_form(L"FileLocation"));
+    std::vector<std::wstring> wanted = c.places;
+    for (std::wstring& place : wanted)
+      if (place.empty()) place = main_memory();
+    EXPECT_EQ(places(), wanted);
+    EXPECT_EQ(app.selected_item(L"FileLocation", L"cmbDrives"), wanted[0]);
+    const fs::path folder = app.folder().path() / c.chosen_folder;
+    EXPECT_EQ(app.ui([] { return location() ? location()->path() : std::wstring(); }),
+              wide(folder / "My Montaro" / "noname"));
+    // The free space of the place in megabytes with six decimals: the trips folder does not exist
+    // yet, the place's own folder tells.
+    const std::wstring free = app.text_of(L"FileLocation", L"frmFreeSpace");
+    const std::size_t dot = free.find(L'.');
+    ASSERT_NE(dot, std::wstring::npos) << platform::text::to_utf8(free);
+    EXPECT_EQ(free.size() - dot - 1, 6u) << platform::text::to_utf8(free);
+    const double shown = std::stod(platform::text::to_utf8(free));
+    const double megabytes = static_cast<double>(fs::space(folder).available) / 1048576.0;
+    EXPECT_GT(shown, 0.0);
+    EXPECT_NEAR(shown, megabytes, megabytes * 0.05 + 1.0);
+    app.click(L"btnCancel");
+    ASSERT_TRUE(app.wait_form(L"Main"));
+    exit_program();
+  }
+}
+
+TEST_P(FileLocationTest, ATripOutsideTheTripsFoldersMovesIntoOneAndIsFoundAfterARestart) {
+  // A trip beside the program (the last trips folder searched): renamed, it goes to the main
+  // memory's "My Montaro", where the next start finds it, not to a folder named after the
+  // program's.
+  {
+    StillSettings settings;
+    Statistic trip(wide(app.folder().path() / "Old.stat"), settings);
+    ASSERT_TRUE(trip.save());
+  }
+  start_to_main_form();
+  ASSERT_EQ(trips(), (std::vector<std::wstring>{wide(app.folder().path() / "Old.stat")}));
+  select_trip(0);
+  app.command(L"menuRename");
+  ASSERT_TRUE(app.wait_form(L"FileLocation"));
+  EXPECT_EQ(app.selected_item(L"FileLocation", L"cmbDrives"), main_memory());
+  app.click(L"btnOk");
+  ASSERT_TRUE(app.wait_form(L"Main"));
+  EXPECT_EQ(trips(), (std::vector<std::wstring>{wide(documents_trips() / "Old.stat")}));
+  EXPECT_FALSE(fs::exists(app.folder().path() / "Old.stat"));
+  exit_program();
+  app.start_to_main_form();
+  EXPECT_EQ(trips(), (std::vector<std::wstring>{wide(documents_trips() / "Old.stat")}));
+  exit_program();
 }
 
 TEST_P(FileLocationTest, NamesThatWouldLeaveTheChosenFolderAreRefusedAndTheFormStaysOpen) {

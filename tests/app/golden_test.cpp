@@ -1,8 +1,10 @@
 // Golden snapshots of the running program on every device kind: the first page in each receiver
 // state (no receiver, a receiver without data, no position, a position with a speed), the
-// receiver form after a successful search (the sky view with its satellites), the message forms
-// and the file-location form. The wall clock is fixed and the stand-in receiver sends the same
-// data at every run; the scanner's information list (raw receiver text whose amount follows the receiver's thread) is
+// receiver form after a successful search (the sky view with its satellites), the message forms,
+// the file-location form, and the trip list with one recording trip and with several trips whose
+// names are too long for a row (the first page without a receiver shows the empty list). The wall
+// clock is fixed and the stand-in receiver sends the same data at every run; the scanner's
+// information list (raw receiver text whose amount follows the receiver's thread) is
 // blanked before the comparison, its lines are tested by the scanner tests.
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 
 #include "app/FormGPSScanner.h"
 #include "document/Document.h"
+#include "document/Statistic.h"
 #include "maps/GPSWidgets.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/FakeReceiver.h"
@@ -24,7 +27,9 @@ namespace montaro::testing {
 namespace {
 
 
-enum class Scene { NoReceiver, NoData, NoPosition, Position, Scanner, MessageOk, MessageYesNo, FileLocation };
+enum class Scene {
+  NoReceiver, NoData, NoPosition, Position, Scanner, MessageOk, MessageYesNo, FileLocation, TripRecording, LongTrips
+};
 
 struct Case {
   const char* name;
@@ -41,7 +46,33 @@ const Case scenes[] = {
     {"main-no-position", Scene::NoPosition}, {"main-position", Scene::Position},
     {"scanner-found", Scene::Scanner},       {"message-ok", Scene::MessageOk},
     {"message-yes-no", Scene::MessageYesNo}, {"file-location", Scene::FileLocation},
+    {"trips-one-recording", Scene::TripRecording}, {"trips-long-names", Scene::LongTrips},
 };
+
+// A trip at the end of the document's list (the first page without a receiver shows the empty
+// list): `points` fixes a minute and about 1 km apart from 10:00 on 2026-03-14, then paused unless
+// `recording`.
+void add_trip(const std::filesystem::path& folder, const std::string& name, int points, bool recording) {
+  std::filesystem::create_directories(folder);
+  Document& document = *Document::instance();
+  document.statistics().push_back(std::make_unique<Statistic>(
+      ProgramFolder::wide(folder / (name + ".stat")), document.trip_settings()));
+  Statistic* trip = document.statistics().back().get();
+  trip->resume();
+  for (int i = 0; i < points; ++i) {
+    GPSPoint p;
+    p.latitude = 47.0 + 0.009 * i;
+    p.longitude = 8.0;
+    p.height = 500;
+    p.speed = 10;
+    p.satellites = 7;
+    p.date = liba::DateTime(liba::SystemTime{2026, 3, 6, 14, static_cast<std::uint16_t>(10 + i / 60),
+                                             static_cast<std::uint16_t>(i % 60), 0, 0});
+    trip->process_point(POSITION, p, p.date);
+  }
+  if (!recording) trip->pause();
+  document.update(Hint{false, true});
+}
 
 std::vector<Param> every_case() {
   std::vector<Param> out;
@@ -152,6 +183,25 @@ TEST_P(GoldenTest, TheScreenMatchesItsGolden) {
       EXPECT_TRUE(matches_golden(shown(L"GPSSettings", {L"listInfo"}), golden()));
       app.click(L"btnOk");
       ASSERT_TRUE(app.wait_form(L"Main"));
+      break;
+    }
+    case Scene::TripRecording:
+    case Scene::LongTrips: {
+      start_to_main_form();
+      const std::filesystem::path folder = app.folder() / "documents" / "My Montaro";
+      app.ui([&] {
+        if (scene == Scene::TripRecording) {
+          add_trip(folder, "Ride", 3, true);
+          return;
+        }
+        // Names too long for a row end in an ellipsis; paused and recording, odd and even rows.
+        add_trip(folder, "Morning descent through the forest to the lake", 12, false);
+        add_trip(folder, "Second run on the glacier with the whole group", 5, true);
+        add_trip(folder, "Lift queue and lunch at the hut near the summit", 0, false);
+        add_trip(folder, "Evening", 2, false);
+      });
+      app.advance(1000);
+      EXPECT_TRUE(matches_golden(shown(), golden()));
       break;
     }
     case Scene::MessageOk:

@@ -179,7 +179,12 @@ TEST_P(MapPageTest, TheTripShowsWholeAtAFittingScaleWithTheCursorAlongTheCourse)
   add_trip("Ride", 60, 0.0005, 0.00017, pi / 2);
   app.command(L"menuTrackView");
   EXPECT_TRUE(app.ui([this] { return app.main_form()->current_page() == &app.main_form()->stats_track(); }));
-  EXPECT_EQ(app.text_of(L"Main", L"ViewTitle"),
+  const std::wstring title = app.ui([this] {
+    auto* frame = dynamic_cast<skinner::ControlFrame*>(
+        AppDriver::find_in(*app.main_form()->stats_track().get_container(), L"ViewTitle"));
+    return frame ? frame->text() : std::wstring();
+  });
+  EXPECT_EQ(title,
             app.ui([] { return Document::instance()->translator().translate_text(L"TrackViewTitle"); }) + L" - Ride");
   const auto box = app.ui([] {
     GPSPoint c;
@@ -211,7 +216,23 @@ TEST_P(MapPageTest, TheTripShowsWholeAtAFittingScaleWithTheCursorAlongTheCourse)
   EXPECT_GT(ahead + behind, 20) << "the cursor is drawn";
   EXPECT_LT(ahead * 3, behind * 2) << "tip ahead, back behind: " << ahead << " " << behind;
   EXPECT_LE(std::abs(north - south), 3) << "symmetric about the course";
-  EXPECT_TRUE(app.drawn(L"Main", L"Track"));
+  // The line: pixels in the track colour over many columns (zoomed out one step, the trip spans
+  // about a quarter of the map's width).
+  const int line_columns = app.ui([&] {
+    app::StatsTrack& p = app.main_form()->stats_track();
+    const skinner::Point at = p.position() + p.map().position();
+    const platform::gfx::Point origin = pw::client_to_screen(app.main_form()->window(), platform::gfx::Point{at.x, at.y});
+    const auto& screen = app.driver().screen();
+    int columns = 0;
+    for (int x = 0; x < p.map().size().x; ++x)
+      for (int y = 0; y < p.map().size().y; ++y)
+        if ((screen.get(origin.x + x, origin.y + y) & 0xFFFFFF) == (platform::gfx::make_pixel(20, 89, 179) & 0xFFFFFF)) {
+          ++columns;
+          break;
+        }
+    return columns;
+  });
+  EXPECT_GE(line_columns, map_size().x / 8);
   // menuView names the map page as the one shown.
   const auto entries = app.menu_entries(L"menuView");
   EXPECT_NE(std::find(entries.begin(), entries.end(), L"menuTrackView*"), entries.end());

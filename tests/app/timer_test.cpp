@@ -249,7 +249,7 @@ TEST(SmsAddresses, EveryNonEmptyAddressInOrderALastOneWithoutItsSeparatorToo) {
   };
   for (const Case& c : cases) {
     std::vector<std::wstring> list{L"kept"};
-    DialogSendSMS::split_addresses(c.text, list);
+    app::DialogSendSMS::split_addresses(c.text, list);
     std::vector<std::wstring> expected{L"kept"};
     expected.insert(expected.end(), c.addresses.begin(), c.addresses.end());
     EXPECT_EQ(list, expected) << platform::text::to_utf8(c.text);

@@ -35,6 +35,8 @@ class ValueText : public ::testing::Test {
     liba::DateTime t0, t1;
     EXPECT_TRUE(t0.set_date(2024, 2, 3) && t0.set_time(10, 0, 0));
     EXPECT_TRUE(t1.set_date(2024, 2, 3) && t1.set_time(10, 1, 40));
+    a.date = t0;
+    b.date = t1;
     trip->process_point(POSITION, a, t0);
     trip->process_point(POSITION, b, t1);
   }
@@ -91,6 +93,33 @@ TEST_F(ValueText, AFreshTripShowsZeros) {
   set_units(L"0");
   EXPECT_EQ(document::value_text(fresh.get(L"ValueTotalTime"), document), L"0:00:00");
   EXPECT_EQ(document::value_text(fresh.get(L"ValueTopSpeed"), document), L"0.0");
+}
+
+// A value keeps the track's record count when it was reached, one past its point's index; the
+// pages select the point itself.
+TEST_F(ValueText, ThePointOfAValueIsThePointItWasReachedAt) {
+  const struct {
+    const wchar_t* key;
+    std::int32_t point;
+  } cases[] = {
+      {L"ValueTopSpeed", 0},        // the first fix: the second is not faster
+      {L"ValueMinAltitude", 0},     // the first fix, 100 m
+      {L"ValueMaxAltitude", 1},     // the second fix, 300 m
+      {L"ValueTotalDistance", 1},   // counted last at the second fix
+      {L"ValueTotalTime", -1},      // a sum: never reached at a point
+      {L"ValueAverageSpeed", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::text::to_utf8(c.key));
+    EXPECT_EQ(document::value_point(trip->get(c.key)), c.point);
+    GPSPoint stored;
+    if (c.point >= 0) {
+      ASSERT_TRUE(trip->track().read_point(c.point, stored));
+      EXPECT_EQ(stored.date, trip->get(c.key).time());
+    }
+  }
+  Statistic fresh(ProgramFolder::wide(program / "fresh.stat"), document.trip_settings());
+  EXPECT_EQ(document::value_point(fresh.get(L"ValueTopSpeed")), -1);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // The first page's trip list and its commands in the running program, on every device kind: the
 // two text lines of a row, the row's icon area that pauses and resumes, the selection of row 0,
-// the trip entries of "menuMenu" and of the tap-and-hold menu with their captions, and the page's
-// tables: the display-mode rotation and the speedometer's scale labels and full scale.
+// the trip entries of "menuMenu" and of the tap-and-hold menu with their captions, a trip's whole
+// road (new, recording from a pseudo-terminal receiver, pause and resume, rename and move to the
+// card, a restart, delete), and the page's tables: the display-mode rotation and the
+// speedometer's scale labels and full scale.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +22,8 @@
 #include "platform/window/Overlays.h"
 #include "platform/window/Types.h"
 #include "tests/app/AppDriver.h"
+#include "tests/app/FakeReceiver.h"
+#include "ui/widgets/Edit.h"
 #include "ui/widgets/ButtonMultistate.h"
 
 namespace montaro::testing {
@@ -315,6 +320,124 @@ TEST_P(TripListTest, TheScaleLabelsAndTheFullScaleFollowTheSettingInEitherUnits)
         [] { return AppDriver::find_as<skinner::ControlSpeedometer>(L"Main", L"Speedometer")->max_speed(); });
     EXPECT_NEAR(full, c.full_scale, 1e-9);
   }
+  finish();
+}
+
+std::string file_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The user's road with one trip: a new trip, play, pause and resume from the row and the menus,
+// rename and move to the card and back through the tap-and-hold menu, a restart, then delete.
+TEST_P(TripListTest, ATripIsMadeRecordedPausedMovedKeptOverARestartAndDeletedOnlyOnYes) {
+  const fs::path card = app.folder().path() / "card";
+  fs::create_directories(card);
+  app.write_registry(L"COM0:", 9600);
+  FakeReceiver receiver(L"COM0:", 9600);
+  receiver.set_stride(100);  // about 18.5 m a second
+  receiver.set_speed_knots(36);
+  app.start_to_main_form();
+  const auto row = [&] {
+    return app.ui([] {
+      auto& trips = Document::instance()->statistics();
+      return trips.empty() ? std::vector<std::wstring>{}
+                           : std::vector<std::wstring>{
+                                 app::ControlStatisticGrid::first_line(*trips[0], list().get_properties()),
+                                 app::ControlStatisticGrid::second_line(*trips[0])};
+    });
+  };
+  const auto points = [&] { return app.ui([] { return trip(0).record_count(); }); };
+  const auto rename_to = [&](const std::wstring& name, const std::wstring& place) {
+    ASSERT_TRUE(app.wait_form(L"FileLocation"));
+    app.ui([&] {
+      if (auto* edit = AppDriver::find_as<skinner::ControlEdit>(L"FileLocation", L"edtName")) edit->set_text(name);
+    });
+    ASSERT_TRUE(app.select_item(L"FileLocation", L"cmbDrives", place));
+    app.click(L"btnOk");
+    ASSERT_TRUE(app.wait_form(L"Main"));
+  };
+  const std::wstring main_memory = app.ui([] { return Document::instance()->translator().translate_text(L"MainMemory"); });
+
+  // New: "Ride" under "My Montaro", paused, its row without times; the device may sleep.
+  app.command(L"menuNew");
+  rename_to(L"Ride", main_memory);
+  const fs::path stat = trips_folder() / "Ride.stat";
+  ASSERT_TRUE(fs::is_regular_file(stat));
+  EXPECT_TRUE(paused(0));
+  EXPECT_EQ(row(), (std::vector<std::wstring>{L"Ride (0.0 km)", L""}));
+  const int asleep = app.ui([&] { return app.driver().idle_resets(); });
+  app.advance(3000);
+  EXPECT_EQ(app.ui([&] { return app.driver().idle_resets(); }), asleep);
+  const std::string created = file_text(stat);
+
+  // Play from the row's icon: the points, the distance and the times grow; the device stays awake.
+  const std::int32_t icon = app.ui([] { return list().icon_size(); });
+  tap(row_point(0, skinner::Point{icon / 2, 6}));
+  ASSERT_FALSE(paused(0));
+  ASSERT_TRUE(app.wait_advancing([&] { return points() >= 40; }));
+  const std::vector<std::wstring> early = row();
+  EXPECT_NE(early[0], L"Ride (0.0 km)");
+  EXPECT_FALSE(early[1].empty());
+  const int awake = app.ui([&] { return app.driver().idle_resets(); });
+  if (GetParam().config.is_smartphone())
+    EXPECT_EQ(awake, asleep) << "a Smartphone is never kept awake";
+  else
+    EXPECT_GT(awake, asleep);
+  // Within 100 s of recording the trip's file is written again, with what it recorded.
+  ASSERT_TRUE(app.wait_advancing([&] { return file_text(stat) != created; }, 100, std::chrono::seconds(60)));
+  EXPECT_NE(file_text(stat).find("Pause=\"false\""), std::string::npos) << file_text(stat);
+
+  // Pause from the tap-and-hold menu: nothing more is stored.
+  hold(0);
+  choose(translated(L"menuPause"));
+  ASSERT_TRUE(paused(0));
+  const std::int32_t held = points();
+  app.advance(5000);
+  EXPECT_EQ(points(), held);
+  // Resume from the main menu's entry, pause again from it.
+  app.command(L"menuTogglePause");
+  ASSERT_TRUE(app.wait_advancing([&] { return points() > held + 3; }));
+  app.command(L"menuTogglePause");
+  ASSERT_TRUE(paused(0));
+  app.advance(1000);
+  const int resets = app.ui([&] { return app.driver().idle_resets(); });
+  app.advance(3000);
+  EXPECT_EQ(app.ui([&] { return app.driver().idle_resets(); }), resets) << "paused, the device may sleep";
+
+  // Rename and move to the card, and back, through the tap-and-hold menu: the row stays, its
+  // texts follow the new name.
+  const std::vector<std::wstring> kept = row();
+  hold(0);
+  choose(translated(L"menuRename"));
+  rename_to(L"Ride2", L"card");
+  EXPECT_EQ(app.ui([] { return trip(0).file_name(); }), ProgramFolder::wide(card / "My Montaro" / "Ride2.stat"));
+  EXPECT_FALSE(fs::exists(stat));
+  EXPECT_EQ(row()[1], kept[1]);
+  EXPECT_EQ(row()[0].rfind(L"Ride2 (", 0), 0u);
+  hold(0);
+  choose(translated(L"menuRename"));
+  rename_to(L"Ride", main_memory);
+  EXPECT_EQ(row(), kept);
+
+  // Exit and start again: the trip is back, paused, with the same distance and times.
+  finish();
+  app.start_to_main_form();
+  EXPECT_EQ(row(), kept);
+  EXPECT_TRUE(paused(0));
+  EXPECT_EQ(selected(), 0);
+
+  // Delete through the tap-and-hold menu: only "btnYes" deletes.
+  for (const wchar_t* answer : {L"btnNo", L"btnYes"}) {
+    hold(0);
+    choose(translated(L"menuDelete"));
+    ASSERT_TRUE(app.wait_form(L"MessageYesNo"));
+    app.click(answer);
+    ASSERT_TRUE(app.wait_form(L"Main"));
+  }
+  EXPECT_TRUE(row().empty());
+  EXPECT_FALSE(fs::exists(stat));
+  EXPECT_FALSE(fs::exists(trips_folder() / "Ride.00"));
   finish();
 }
 

@@ -95,6 +95,11 @@ void MainForm::show_page(skinner::ControlPanel& page) {
   page.set_focus();
 }
 
+void MainForm::show_selected_trip(skinner::ControlPanel& page) {
+  Document::instance()->select_statistic(m_stats_list->trip_list().get_selected());
+  show_page(page);
+}
+
 void MainForm::load() {
   Form::load();
   // The title bar names the program: the form's skin text (a window starts as "Loading..." and
@@ -179,9 +184,9 @@ void MainForm::on_command(const std::wstring& command) {
   } else if (command == L"menuTrackViewFromStatistics") {
     show_page(*m_stats_track);
   } else if (command == L"menuAltitudeView") {
-    show_page(*m_altitude_page);
+    show_selected_trip(*m_altitude_page);
   } else if (command == L"menuSpeedView") {
-    show_page(*m_speed_page);
+    show_selected_trip(*m_speed_page);
   } else if (command == L"menuHelp") {
     m_help.show();
   } else if (command == L"menuExit") {

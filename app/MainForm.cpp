@@ -177,10 +177,9 @@ void MainForm::on_command(const std::wstring& command) {
   } else if (command == L"menuRideView") {
     show_page(*m_stats_list);
   } else if (command == L"menuStatisticView") {
-    show_page(*m_stats_values);
+    show_selected_trip(*m_stats_values);
   } else if (command == L"menuTrackView") {
-    Document::instance()->select_statistic(m_stats_list->trip_list().get_selected());
-    show_page(*m_stats_track);
+    show_selected_trip(*m_stats_track);
   } else if (command == L"menuTrackViewFromStatistics") {
     show_page(*m_stats_track);
   } else if (command == L"menuAltitudeView") {

@@ -168,10 +168,13 @@ void MainForm::on_command(const std::wstring& command) {
   } else if (command == L"menuRideView") {
     show_page(*m_stats_list);
   } else if (command == L"menuStatisticView") {
+    select_listed_trip();
     show_page(*m_stats_values);
   } else if (command == L"menuAltitudeView") {
+    select_listed_trip();
     show_page(*m_altitude_page);
   } else if (command == L"menuSpeedView") {
+    select_listed_trip();
     show_page(*m_speed_page);
   } else if (command == L"menuHelp") {
     m_help.show();
@@ -184,6 +187,10 @@ void MainForm::on_command(const std::wstring& command) {
   } else {
     get_log() << L"MainForm: nobody answers the command " << command << L"\n";
   }
+}
+
+void MainForm::select_listed_trip() {
+  Document::instance()->select_statistic(m_stats_list->trip_list().get_selected());
 }
 
 void MainForm::apply_skin() {

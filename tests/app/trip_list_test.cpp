@@ -182,7 +182,7 @@ TEST_P(TripListTest, ARowShowsNameAndDistanceThenStartAndStopOnlyOnceAPointIsSto
   finish();
 }
 
-TEST_P(TripListTest, TheFirstTripIsSelectedAndATapOnARowsIconTogglesThatTrip) {
+TEST_P(TripListTest, TheFirstTripIsSelectedATapOnARowsIconTogglesThatTripAndUpAndDownMoveTheSelection) {
   start();
   EXPECT_EQ(selected(), -1) << "no trips, no row";
   add_trip("One");
@@ -213,6 +213,14 @@ TEST_P(TripListTest, TheFirstTripIsSelectedAndATapOnARowsIconTogglesThatTrip) {
   }
   // Below the last row: nothing changes.
   tap(row_point(2, skinner::Point{icon / 2, 6}));
+  EXPECT_TRUE(paused(0));
+  EXPECT_FALSE(paused(1));
+  // Up and Down reach the list through the page and move its selection, toggling nothing.
+  ASSERT_EQ(selected(), 1);
+  app.key(pw::vk::up);
+  EXPECT_EQ(selected(), 0);
+  app.key(pw::vk::down);
+  EXPECT_EQ(selected(), 1);
   EXPECT_TRUE(paused(0));
   EXPECT_FALSE(paused(1));
   finish();

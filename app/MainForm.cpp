@@ -91,6 +91,11 @@ void MainForm::show_page(skinner::ControlPanel& page) {
   page.set_focus();
 }
 
+void MainForm::show_selected_trip(skinner::ControlPanel& page) {
+  Document::instance()->select_statistic(m_stats_list->trip_list().get_selected());
+  show_page(page);
+}
+
 void MainForm::load() {
   Form::load();
   // The title bar names the program: the form's skin text (a window starts as "Loading..." and
@@ -168,14 +173,11 @@ void MainForm::on_command(const std::wstring& command) {
   } else if (command == L"menuRideView") {
     show_page(*m_stats_list);
   } else if (command == L"menuStatisticView") {
-    select_listed_trip();
-    show_page(*m_stats_values);
+    show_selected_trip(*m_stats_values);
   } else if (command == L"menuAltitudeView") {
-    select_listed_trip();
-    show_page(*m_altitude_page);
+    show_selected_trip(*m_altitude_page);
   } else if (command == L"menuSpeedView") {
-    select_listed_trip();
-    show_page(*m_speed_page);
+    show_selected_trip(*m_speed_page);
   } else if (command == L"menuHelp") {
     m_help.show();
   } else if (command == L"menuExit") {
@@ -187,10 +189,6 @@ void MainForm::on_command(const std::wstring& command) {
   } else {
     get_log() << L"MainForm: nobody answers the command " << command << L"\n";
   }
-}
-
-void MainForm::select_listed_trip() {
-  Document::instance()->select_statistic(m_stats_list->trip_list().get_selected());
 }
 
 void MainForm::apply_skin() {

@@ -84,9 +84,9 @@ class MainForm : public skinner::Form, public Document::View {
   };
 
   void show_page(skinner::ControlPanel& page);
-  // The trip list's selected row becomes the current trip (none when no row is selected): what
-  // the view commands show.
-  void select_listed_trip();
+  // The trip of the trip list's selected row becomes the current one (none without a selection),
+  // then the page is shown.
+  void show_selected_trip(skinner::ControlPanel& page);
   // apply_skin_settings on the form's properties, remembering the language it applied.
   void apply_skin();
   // The settings dialog, then the skin and language again when either setting changed.

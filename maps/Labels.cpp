@@ -85,7 +85,8 @@ Labels::Labels(const std::wstring& path) : m_path(path) {
   get_log() << seconds_since_startup() << L" WinMain: Labels::Labels() 2\n";
 }
 
-bool Labels::load(const std::wstring& path) {
+bool Labels::load(const std::wstring& path, int* skipped) {
+  if (skipped) *skipped = 0;
   const ComHolder root = liba::xml_find_child(liba::xml_load_file(path), L"Labels");
   if (!root.is_element()) return false;
   std::vector<Label> incoming;
@@ -98,6 +99,7 @@ bool Labels::load(const std::wstring& path) {
       incoming.push_back(std::move(label));
     } else {
       get_log() << L"Labels::load: " + path + L": entry " + std::to_wstring(i) + L" skipped: " + why + L"\n";
+      if (skipped) ++*skipped;
     }
   }
   add_all(std::move(incoming));
@@ -156,21 +158,67 @@ void Labels::add_all(std::vector<Label> incoming) {
   for (std::size_t i = incoming.size(); i-- > 0;) {
     if (!has_nan(incoming[i])) keep[i] = seen.insert(&incoming[i]).second;
   }
-  std::erase_if(m_labels, [&](const Label& stored) { return !has_nan(stored) && seen.count(&stored) != 0; });
+  // A stored label that an incoming one replaces moves: the incoming one takes its id.
+  std::vector<std::uint64_t> moved(incoming.size(), 0);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < m_labels.size(); ++i) {
+    if (!has_nan(m_labels[i])) {
+      const auto equal = seen.find(&m_labels[i]);
+      if (equal != seen.end()) {
+        std::uint64_t& id = moved[static_cast<std::size_t>(*equal - incoming.data())];
+        if (id == 0) id = m_ids[i];
+        continue;
+      }
+    }
+    if (kept != i) {
+      m_labels[kept] = std::move(m_labels[i]);
+      m_ids[kept] = m_ids[i];
+    }
+    ++kept;
+  }
+  m_labels.resize(kept);
+  m_ids.resize(kept);
   seen.clear();
   for (std::size_t i = 0; i < incoming.size(); ++i) {
-    if (keep[i]) m_labels.push_back(std::move(incoming[i]));
+    if (!keep[i]) continue;
+    push(std::move(incoming[i]));
+    if (moved[i] != 0) m_ids.back() = moved[i];
   }
+  ++m_changes;
 }
 
-void Labels::append(const Label& label) { m_labels.push_back(label); }
+void Labels::push(Label label) {
+  m_labels.push_back(std::move(label));
+  m_ids.push_back(m_next_id++);
+}
+
+void Labels::append(const Label& label) {
+  push(label);
+  ++m_changes;
+}
 
 void Labels::replace(int index, const Label& label) {
-  if (index >= 0 && index < size()) m_labels[static_cast<std::size_t>(index)] = label;
+  if (index < 0 || index >= size()) return;
+  m_labels[static_cast<std::size_t>(index)] = label;
+  ++m_changes;
 }
 
 void Labels::remove(int index) {
-  if (index >= 0 && index < size()) m_labels.erase(m_labels.begin() + index);
+  if (index < 0 || index >= size()) return;
+  m_labels.erase(m_labels.begin() + index);
+  m_ids.erase(m_ids.begin() + index);
+  ++m_changes;
+}
+
+std::uint64_t Labels::id_at(int index) const {
+  return index >= 0 && index < size() ? m_ids[static_cast<std::size_t>(index)] : 0;
+}
+
+int Labels::index_of(std::uint64_t id) const {
+  for (std::size_t i = 0; i < m_ids.size(); ++i) {
+    if (m_ids[i] == id) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 std::int32_t Labels::find(const std::wstring& name) const {

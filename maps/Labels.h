@@ -18,6 +18,10 @@
 // stays whole when it fails), a failed save is logged and answered false, and a store file that was
 // there but could not be read is moved aside to "<file>.bad" before the first save would write
 // over it.
+//
+// Each label also carries an id of this run (never saved) and the store counts its changes, so that
+// a dialog holding labels across a change it did not make (an SMS import during its modal run)
+// finds them again by id.
 #pragma once
 
 #include <cstddef>
@@ -51,7 +55,8 @@ class Labels {
 
   // Adds the labels of a labels file (path macros allowed) as `add` does, one after another. False
   // when the file cannot be loaded or has no "Labels" element; the store is then unchanged.
-  bool load(const std::wstring& path);
+  // `skipped`, when given, gets the number of entries left out as unsound.
+  bool load(const std::wstring& path, int* skipped = nullptr);
   // save_file(path(), all labels).
   [[nodiscard]] bool save();
   // Writes a labels file of all labels (an empty list) or of those at the listed indexes, in the
@@ -74,13 +79,27 @@ class Labels {
   const std::vector<Label>& labels() const { return m_labels; }
   const std::wstring& path() const { return m_path; }
 
+  // Grows with every change of the labels (add, append, replace, remove, load).
+  std::uint64_t change_count() const { return m_changes; }
+  // The id of the label at the index (0 outside the store). Ids are never given twice within a run;
+  // replace keeps the id of the label it assigns, and a label that add moves to the end keeps its
+  // id.
+  std::uint64_t id_at(int index) const;
+  // The index of the label with the id, -1 when it is gone.
+  int index_of(std::uint64_t id) const;
+
  private:
   // The same as add for each label in turn, without the quadratic walk.
   void add_all(std::vector<Label> incoming);
   // Moves the unreadable store file aside when `target` is that file; false when it stays.
   bool keep_unreadable_aside(const std::wstring& target);
 
+  void push(Label label);
+
   std::vector<Label> m_labels;
+  std::vector<std::uint64_t> m_ids;  // beside m_labels
+  std::uint64_t m_next_id = 1;
+  std::uint64_t m_changes = 0;
   std::wstring m_path;
   // The expanded path of the store's own file when it was there but could not be read.
   std::wstring m_unreadable;

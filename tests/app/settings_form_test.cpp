@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "document/Document.h"
+#include "tests/app/DialogTesting.h"
 #include "tests/document/ProgramFolder.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/Golden.h"
@@ -21,19 +22,6 @@
 
 namespace montaro::testing {
 namespace {
-
-// The program's own host: the session's screen and device kind, the real language files.
-class LanguageSkinHost final : public skinner::WindowSkinHost {
- public:
-  std::unique_ptr<skinner::Translator> make_translator(const std::wstring& suffix) override {
-    return std::make_unique<skinner::LanguageTranslator>(suffix);
-  }
-};
-
-struct Device {
-  const char* name;
-  pw::Config config;
-};
 
 class SettingsFormTest : public FormTest, public ::testing::WithParamInterface<Device> {
  protected:
@@ -56,14 +44,7 @@ class SettingsFormTest : public FormTest, public ::testing::WithParamInterface<D
     return 0;
   }
   void tap_value(std::int32_t row) { tap_value_cell(driver, *form, form->general().tree(), row); }
-  // The screen as a PNG shows it (the session keeps no alpha).
-  platform::gfx::Surface shown() {
-    platform::image::DecodeOptions options;
-    options.keep_alpha = true;
-    platform::image::Decoded d = platform::image::decode(platform::image::encode_png(driver.screen()), options);
-    EXPECT_TRUE(d.ok()) << d.error;
-    return std::move(d.picture);
-  }
+  platform::gfx::Surface shown() { return shown_screen(driver); }
   std::string golden(const char* page) const {
     return std::string("tests/app/golden/settings-") + page + "-" + GetParam().name + ".png";
   }

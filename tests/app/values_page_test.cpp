@@ -6,6 +6,7 @@
 // The dates are shown in the C locale, so the texts do not depend on the machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -139,6 +140,10 @@ class ValuesPage : public ::testing::TestWithParam<AppDevice> {
     app.command(L"menuStatisticView");
     ASSERT_TRUE(app.visible(L"Main", L"panStatsValues"));
     EXPECT_FALSE(app.visible(L"Main", L"panStatsList"));
+    // The View menu marks the page shown.
+    const std::vector<std::wstring> view = app.menu_entries(L"menuView");
+    EXPECT_NE(std::find(view.begin(), view.end(), L"menuStatisticView*"), view.end());
+    EXPECT_EQ(std::find(view.begin(), view.end(), L"menuRideView*"), view.end());
   }
   void finish() {
     app.command(L"menuExit");

@@ -1,5 +1,6 @@
 #include "maps/Labels.h"
 
+#include <functional>
 #include <cmath>
 #include <filesystem>
 #include <random>
@@ -262,7 +263,54 @@ TEST(Labels, UnsoundEntriesAreSkippedAndLogged) {
     Labels labels(wide(dir / "in.lbl"));
     EXPECT_EQ(names(labels), (std::vector<std::wstring>{L"before/", L"after/"}));
     EXPECT_TRUE(log.contains(L"entry 1 skipped")) << platform::text::to_utf8(log.text());
+    // An import is told how many it left out.
+    Labels import(L"");
+    int skipped = -1;
+    EXPECT_TRUE(import.load(wide(dir / "in.lbl"), &skipped));
+    EXPECT_EQ(skipped, 1);
   }
+}
+
+// Ids follow labels through every change, so that a holder of an id finds its label again after
+// changes it did not make; every change moves the change count.
+TEST(Labels, IdsFollowTheirLabelsThroughChanges) {
+  Labels labels(L"");
+  labels.append(make_label(L"A", 1, 1));
+  labels.append(make_label(L"B", 2, 2));
+  labels.append(make_label(L"C", 3, 3));
+  const std::uint64_t a = labels.id_at(0), b = labels.id_at(1), c = labels.id_at(2);
+  EXPECT_TRUE(a != 0 && b != 0 && c != 0 && a != b && b != c && a != c);
+  EXPECT_EQ(labels.id_at(-1), 0u);
+  EXPECT_EQ(labels.id_at(3), 0u);
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::wstring> names;
+  };
+  const Step steps[] = {
+      {"add moves an equal label to the end with its id", [&] { labels.add(make_label(L"A", 1, 1)); },
+       {L"B/", L"C/", L"A/"}},
+      {"replace keeps the id", [&] { labels.replace(0, make_label(L"B2", 2, 2)); }, {L"B2/", L"C/", L"A/"}},
+      {"remove shifts the others", [&] { labels.remove(1); }, {L"B2/", L"A/"}},
+      {"append gives a new id", [&] { labels.append(make_label(L"C", 3, 3)); }, {L"B2/", L"A/", L"C/"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const std::uint64_t before = labels.change_count();
+    step.change();
+    EXPECT_GT(labels.change_count(), before);
+    EXPECT_EQ(names(labels), step.names);
+  }
+  EXPECT_EQ(labels.index_of(a), 1);
+  EXPECT_EQ(labels.index_of(b), 0);
+  EXPECT_EQ(labels.index_of(c), -1);  // removed; the new C has another id
+  EXPECT_NE(labels.id_at(2), c);
+  // Nothing changes on an index outside the store.
+  const std::uint64_t count = labels.change_count();
+  labels.remove(5);
+  labels.replace(-1, make_label(L"X", 0, 0));
+  EXPECT_EQ(labels.change_count(), count);
 }
 
 // Files that are not labels files at all: each leaves the store empty, and the program's own file,

@@ -82,6 +82,8 @@ class ControlPanelAutoScroll : public ControlPanel {
   Point client_size() const { return m_client_size; }
   std::int32_t scroll_width() const { return m_scroll_width; }
   std::int32_t scroll_height() const { return m_scroll_height; }
+  Point scroll_border_min() const { return m_scroll_border_min; }
+  Point scroll_border_max() const { return m_scroll_border_max; }
 
  private:
   Point m_client_position;

@@ -1,0 +1,40 @@
+// Shared pieces of the tests that run the program's dialogs over the program folder's own dialog
+// skin: the skin host with the real language files, the device kinds, and the screen as a PNG
+// shows it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/image/Image.h"
+#include "platform/window/Headless.h"
+#include "ui/LanguageTranslator.h"
+#include "ui/WindowSkinHost.h"
+
+namespace montaro::testing {
+
+// The program's own host: the session's screen and device kind, the real language files.
+class LanguageSkinHost final : public skinner::WindowSkinHost {
+ public:
+  std::unique_ptr<skinner::Translator> make_translator(const std::wstring& suffix) override {
+    return std::make_unique<skinner::LanguageTranslator>(suffix);
+  }
+};
+
+struct Device {
+  const char* name;
+  platform::window::Config config;
+};
+
+// The screen as a PNG shows it (the session keeps no alpha).
+inline platform::gfx::Surface shown_screen(platform::window::TestDriver& driver) {
+  platform::image::DecodeOptions options;
+  options.keep_alpha = true;
+  platform::image::Decoded d = platform::image::decode(platform::image::encode_png(driver.screen()), options);
+  EXPECT_TRUE(d.ok()) << d.error;
+  return std::move(d.picture);
+}
+
+}  // namespace montaro::testing

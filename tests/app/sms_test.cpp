@@ -210,25 +210,26 @@ TEST_P(SmsTest, ANumberPickedFromTheContactsIsSentToAtOnceBySend) {
   EXPECT_EQ(rows(), (std::vector<std::wstring>{L"+49 170 1111111", L""}));
   EXPECT_TRUE(remove_enabled()) << "the picked number is selected";
 
-  // A contact without a mobile number adds nothing; Cancel in the picker neither.
-  app.click(L"btnContacts");
-  ASSERT_TRUE(app.wait_form(L"Contacts"));
-  app.ui([] { dynamic_cast<app::DialogContacts*>(AppDriver::form_named(L"Contacts"))->grid().set_selected(1); });
-  app.click(L"btnOk");
-  ASSERT_TRUE(app.wait_form(L"SendSMS"));
-  app.click(L"btnContacts");
-  ASSERT_TRUE(app.wait_form(L"Contacts"));
-  app.ui([] { dynamic_cast<app::DialogContacts*>(AppDriver::form_named(L"Contacts"))->grid().set_selected(0); });
-  app.click(L"btnCancel");
-  ASSERT_TRUE(app.wait_form(L"SendSMS"));
-  EXPECT_EQ(rows(), (std::vector<std::wstring>{L"+49 170 1111111", L""}));
-  // The number holding the separator is refused.
-  app.click(L"btnContacts");
-  ASSERT_TRUE(app.wait_form(L"Contacts"));
-  app.ui([] { dynamic_cast<app::DialogContacts*>(AppDriver::form_named(L"Contacts"))->grid().set_selected(3); });
-  app.click(L"btnOk");
-  ASSERT_TRUE(app.wait_form(L"SendSMS"));
-  EXPECT_EQ(rows(), (std::vector<std::wstring>{L"+49 170 1111111", L""}));
+  // Picks that add nothing.
+  struct Pick {
+    const char* what;
+    std::int32_t row;
+    const wchar_t* button;
+  };
+  const Pick nothing_added[] = {
+      {"a contact without a mobile number", 1, L"btnOk"},
+      {"the picker cancelled", 0, L"btnCancel"},
+      {"a number holding the separator", 3, L"btnOk"},
+  };
+  for (const Pick& pick : nothing_added) {
+    SCOPED_TRACE(pick.what);
+    app.click(L"btnContacts");
+    ASSERT_TRUE(app.wait_form(L"Contacts"));
+    app.ui([&] { dynamic_cast<app::DialogContacts*>(AppDriver::form_named(L"Contacts"))->grid().set_selected(pick.row); });
+    app.click(pick.button);
+    ASSERT_TRUE(app.wait_form(L"SendSMS"));
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{L"+49 170 1111111", L""}));
+  }
 
   app.click(L"btnSend");
   ASSERT_TRUE(app.wait_form(L"Main"));

@@ -173,7 +173,7 @@ void MainForm::on_command(const std::wstring& command) {
   } else if (command == L"menuRideView") {
     show_page(*m_stats_list);
   } else if (command == L"menuStatisticView") {
-    show_page(*m_stats_values);
+    show_selected_trip(*m_stats_values);
   } else if (command == L"menuAltitudeView") {
     show_selected_trip(*m_altitude_page);
   } else if (command == L"menuSpeedView") {

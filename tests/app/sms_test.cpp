@@ -49,10 +49,7 @@ class SmsTest : public ::testing::TestWithParam<AppDevice> {
     app.write_registry(L"COM0:", 9600);
     receiver = std::make_unique<FakeReceiver>(L"COM0:", 9600);
     receiver->set_speed_knots(5);
-    app.start();
-    ASSERT_TRUE(app.wait_form(L"GPSSettings"));
-    app.click(L"btnOk");
-    ASSERT_TRUE(app.wait_form(L"Main"));
+    ASSERT_NO_FATAL_FAILURE(app.start_to_main_form());
   }
   // Waits until a fix with a position has come through the filter.
   void wait_for_position() {
@@ -337,10 +334,7 @@ TEST_P(SmsTest, PositionsAndLabelsFromAcceptedSendersBecomeLabelsOthersStayInThe
 TEST_P(SmsTest, TheDialogAndThePickerMatchTheirGoldens) {
   write_address_book(app.folder() / "data");
   app.write_registry(L"COM0:", 9600);
-  app.start();
-  ASSERT_TRUE(app.wait_form(L"GPSSettings"));
-  app.click(L"btnOk");
-  ASSERT_TRUE(app.wait_form(L"Main"));
+  ASSERT_NO_FATAL_FAILURE(app.start_to_main_form());
   app.ui([] {
     sms(L"Period").set(300);
     sms(L"Address").set(L"+41 79 123 45 67" + separator + L"+49 170 7654321" + separator);

@@ -136,8 +136,10 @@ class ValuesPage : public ::testing::TestWithParam<AppDevice> {
     app.click(L"btnOk");
     ASSERT_TRUE(app.wait_form(L"Main"));
     ASSERT_EQ(app.ui([] { return Document::instance()->statistics().size(); }), 1u);
-    app.ui([] { Document::instance()->select_statistic(0); });
+    // The page shows the trip selected in the trip list, which it makes the current one.
+    ASSERT_EQ(app.ui([] { return Document::instance()->current_statistic_index(); }), -1);
     app.command(L"menuStatisticView");
+    ASSERT_EQ(app.ui([] { return Document::instance()->current_statistic_index(); }), 0);
     ASSERT_TRUE(app.visible(L"Main", L"panStatsValues"));
     EXPECT_FALSE(app.visible(L"Main", L"panStatsList"));
     // The View menu marks the page shown.

@@ -7,6 +7,7 @@
 #include "app/SettingsForm.h"
 #include "app/StatsAltitude.h"
 #include "app/StatsList.h"
+#include "app/StatsTrack.h"
 #include "app/StatsValues.h"
 #include "app/TripCommands.h"
 #include "base/Log.h"
@@ -14,6 +15,7 @@
 #include "document/SmsMessages.h"
 #include "document/Statistic.h"
 #include "gps/Listener.h"
+#include "maps/LabelDialogs.h"
 #include "platform/window/Window.h"
 #include "ui/FormMessage.h"
 #include "ui/Properties.h"
@@ -51,6 +53,7 @@ MainForm::MainForm(skinner::Properties& properties)
       m_menu_main(*this, L"MenuMain"),
       m_stats_list(std::make_unique<StatsList>(*this)),
       m_stats_values(std::make_unique<StatsValues>(*this)),
+      m_stats_track(std::make_unique<StatsTrack>(*this)),
       m_altitude_page(std::make_unique<StatsAltitude>(*this, false)),
       m_speed_page(std::make_unique<StatsAltitude>(*this, true)),
       m_help(*this, L"Montaro_help.htm"),
@@ -59,10 +62,12 @@ MainForm::MainForm(skinner::Properties& properties)
       m_power(*this) {
   m_language = Document::instance()->settings()[L"Language"].value();  // applied by the start-up
   m_close_hook.attach(window());
+  skinner::DialogAddLabel::set_send_label(DialogSendSMS::send_label);
   // The window's close ends the program as menuExit does, also while a dialog runs.
   pw::set_close_request_target(window(), wm_close_program);
   m_stats_list->set_visible(false);
   m_stats_values->set_visible(false);
+  m_stats_track->set_visible(false);
   m_altitude_page->set_visible(false);
   m_speed_page->set_visible(false);
   m_timer = set_timer(0.1);
@@ -73,11 +78,13 @@ MainForm::MainForm(skinner::Properties& properties)
 
 MainForm::~MainForm() {
   pw::set_close_request_target(pw::Hwnd{}, 0);
+  skinner::DialogAddLabel::set_send_label({});
   m_close_hook.detach();
   kill_timer(m_timer);
   m_page = nullptr;
   m_speed_page.reset();
   m_altitude_page.reset();
+  m_stats_track.reset();  // stores the map centre
   m_stats_values.reset();
   m_stats_list.reset();
   m_driver.reset();  // its reader thread stops before the trips are saved
@@ -174,6 +181,10 @@ void MainForm::on_command(const std::wstring& command) {
     show_page(*m_stats_list);
   } else if (command == L"menuStatisticView") {
     show_selected_trip(*m_stats_values);
+  } else if (command == L"menuTrackView") {
+    show_selected_trip(*m_stats_track);
+  } else if (command == L"menuTrackViewFromStatistics") {
+    show_page(*m_stats_track);
   } else if (command == L"menuAltitudeView") {
     show_selected_trip(*m_altitude_page);
   } else if (command == L"menuSpeedView") {
@@ -247,6 +258,7 @@ void MainForm::on_menu_popup(skinner::MenuItem* menu, std::int32_t argument) {
     menu->separate_last();
     entry(L"menuRideView", m_page == m_stats_list.get());
     entry(L"menuStatisticView", m_page == m_stats_values.get());
+    entry(L"menuTrackView", m_page == m_stats_track.get());
     entry(L"menuAltitudeView", m_page == m_altitude_page.get());
     entry(L"menuSpeedView", m_page == m_speed_page.get());
     menu->separate_last();

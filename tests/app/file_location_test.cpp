@@ -260,7 +260,13 @@ TEST_P(FileLocationTest, NamesThatWouldLeaveTheChosenFolderAreRefusedAndTheFormS
     app.click(L"btnOk");
     ASSERT_TRUE(app.wait_form(L"FileLocation"));
   }
-  app.click(L"btnCancel");
+  // The buttons' names as commands (soft-key or menu entries) act as their clicks.
+  set_name(L"..");
+  app.command(L"btnOk");
+  ASSERT_TRUE(app.wait_form(L"MessageOk"));
+  app.click(L"btnOk");
+  ASSERT_TRUE(app.wait_form(L"FileLocation"));
+  app.command(L"btnCancel");
   ASSERT_TRUE(app.wait_form(L"Main"));
   EXPECT_TRUE(trips().empty());
   EXPECT_FALSE(fs::exists(documents_trips()));
@@ -460,11 +466,10 @@ TEST_P(FileLocationTest, ADamagedTrackIsReportedAtTheStartAndRebuiltWithEveryPoi
   exit_program();
   EXPECT_EQ(read_all(documents_trips() / "Damaged.00"), points);
   EXPECT_EQ(fs::file_size(documents_trips() / "Torn.00"), 40 * gps::Track::point_record_size);
-  for (const Case& c : cases) {
-    gps::Track track(wide(documents_trips() / c.name), gps::Track::Access::read);
-    EXPECT_TRUE(track.check_consistency()) << c.name;
-    EXPECT_GT(track.level_count(5), 0) << c.name;
-  }
+  // The rebuilt levels reached the disk. (No track is opened here: its log line would reach the
+  // log of this program folder, which the next test's program must not share.)
+  for (const Case& c : cases)
+    EXPECT_GE(fs::file_size(documents_trips() / (std::string(c.name) + ".05")), 16u) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, FileLocationTest, every_device_kind(), app_device_name);

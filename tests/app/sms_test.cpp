@@ -373,6 +373,49 @@ TEST_P(SmsTest, PositionsAndLabelsFromAcceptedSendersBecomeLabelsOthersStayInThe
   }
 }
 
+// A long contact list on the keys: without a selection Up and Down scroll by a page and Enter
+// selects the top visible row; Left clears the selection again.
+TEST_P(SmsTest, WithoutASelectionTheContactListScrollsByPagesAndEnterSelectsTheTopRow) {
+  const fs::path folder = app.folder() / "data" / "montaro" / "contacts";
+  fs::create_directories(folder);
+  std::ofstream cards(folder / "many.vcf", std::ios::binary);
+  for (int i = 10; i < 50; ++i)
+    cards << "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Person " << i << ";\r\nTEL;TYPE=CELL:+41" << i << "\r\nEND:VCARD\r\n";
+  cards.close();
+  ASSERT_NO_FATAL_FAILURE(app.start_to_main_form());
+  app.command(L"menuSendPosition");
+  ASSERT_TRUE(app.wait_form(L"SendSMS"));
+  app.click(L"btnContacts");
+  ASSERT_TRUE(app.wait_form(L"Contacts"));
+  const auto grid = [] { return &dynamic_cast<app::DialogContacts*>(AppDriver::form_named(L"Contacts"))->grid(); };
+  const auto top = [&] { return app.ui([&] { return grid()->get_top_row(); }); };
+  const auto selected = [&] { return app.ui([&] { return grid()->get_selected(); }); };
+  const std::int32_t page = app.ui([&] {
+    grid()->set_focus();
+    return grid()->vertical_bar().get_page();
+  });
+  ASSERT_GT(page, 1);
+  ASSERT_LT(page, 40);
+  EXPECT_EQ(top(), 0);
+  app.key(pw::vk::down);
+  EXPECT_EQ(top(), page);
+  EXPECT_EQ(selected(), -1);
+  app.key(pw::vk::down);
+  app.key(pw::vk::up);
+  EXPECT_EQ(top(), page);
+  app.key(pw::vk::enter);
+  EXPECT_EQ(selected(), page) << "the top visible row";
+  app.key(pw::vk::left);
+  EXPECT_EQ(selected(), -1);
+  app.key(pw::vk::up);
+  EXPECT_EQ(top(), 0);
+  app.click(L"btnOk");
+  ASSERT_TRUE(app.wait_form(L"SendSMS"));
+  EXPECT_EQ(rows(), std::vector<std::wstring>{L""}) << "OK without a selection picks nothing";
+  app.click(L"btnCancel");
+  ASSERT_TRUE(app.wait_form(L"Main"));
+}
+
 // The dialog with two numbers, the second selected, and the period; the picker over it with its
 // first contact selected (so the tinted odd row shows below it).
 TEST_P(SmsTest, TheDialogAndThePickerMatchTheirGoldens) {

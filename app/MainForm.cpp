@@ -7,6 +7,7 @@
 #include "app/SettingsForm.h"
 #include "app/StatsAltitude.h"
 #include "app/StatsList.h"
+#include "app/StatsTrack.h"
 #include "app/StatsValues.h"
 #include "app/TripCommands.h"
 #include "base/Log.h"
@@ -51,6 +52,7 @@ MainForm::MainForm(skinner::Properties& properties)
       m_menu_main(*this, L"MenuMain"),
       m_stats_list(std::make_unique<StatsList>(*this)),
       m_stats_values(std::make_unique<StatsValues>(*this)),
+      m_stats_track(std::make_unique<StatsTrack>(*this)),
       m_altitude_page(std::make_unique<StatsAltitude>(*this, false)),
       m_speed_page(std::make_unique<StatsAltitude>(*this, true)),
       m_help(*this, L"Montaro_help.htm"),
@@ -63,6 +65,7 @@ MainForm::MainForm(skinner::Properties& properties)
   pw::set_close_request_target(window(), wm_close_program);
   m_stats_list->set_visible(false);
   m_stats_values->set_visible(false);
+  m_stats_track->set_visible(false);
   m_altitude_page->set_visible(false);
   m_speed_page->set_visible(false);
   m_timer = set_timer(0.1);
@@ -78,6 +81,7 @@ MainForm::~MainForm() {
   m_page = nullptr;
   m_speed_page.reset();
   m_altitude_page.reset();
+  m_stats_track.reset();  // stores the map centre
   m_stats_values.reset();
   m_stats_list.reset();
   m_driver.reset();  // its reader thread stops before the trips are saved
@@ -89,6 +93,11 @@ void MainForm::show_page(skinner::ControlPanel& page) {
   m_page = &page;
   page.set_visible(true);
   page.set_focus();
+}
+
+void MainForm::show_selected_trip(skinner::ControlPanel& page) {
+  Document::instance()->select_statistic(m_stats_list->trip_list().get_selected());
+  show_page(page);
 }
 
 void MainForm::load() {
@@ -168,11 +177,15 @@ void MainForm::on_command(const std::wstring& command) {
   } else if (command == L"menuRideView") {
     show_page(*m_stats_list);
   } else if (command == L"menuStatisticView") {
-    show_page(*m_stats_values);
+    show_selected_trip(*m_stats_values);
+  } else if (command == L"menuTrackView") {
+    show_selected_trip(*m_stats_track);
+  } else if (command == L"menuTrackViewFromStatistics") {
+    show_page(*m_stats_track);
   } else if (command == L"menuAltitudeView") {
-    show_page(*m_altitude_page);
+    show_selected_trip(*m_altitude_page);
   } else if (command == L"menuSpeedView") {
-    show_page(*m_speed_page);
+    show_selected_trip(*m_speed_page);
   } else if (command == L"menuHelp") {
     m_help.show();
   } else if (command == L"menuExit") {
@@ -242,6 +255,7 @@ void MainForm::on_menu_popup(skinner::MenuItem* menu, std::int32_t argument) {
     menu->separate_last();
     entry(L"menuRideView", m_page == m_stats_list.get());
     entry(L"menuStatisticView", m_page == m_stats_values.get());
+    entry(L"menuTrackView", m_page == m_stats_track.get());
     entry(L"menuAltitudeView", m_page == m_altitude_page.get());
     entry(L"menuSpeedView", m_page == m_speed_page.get());
     menu->separate_last();

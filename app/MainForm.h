@@ -35,6 +35,7 @@ namespace app {
 class StatsAltitude;
 class StatsList;
 class StatsValues;
+class StatsTrack;
 
 // Loads the skin of View/Skin, or the default skin when that one fails (a failing default is
 // fatal and names the file), then the language of Language.
@@ -55,6 +56,7 @@ class MainForm : public skinner::Form, public Document::View {
   gps::Driver* driver() const { return m_driver.get(); }
   StatsList& stats_list() const { return *m_stats_list; }
   StatsValues& stats_values() const { return *m_stats_values; }
+  StatsTrack& stats_track() const { return *m_stats_track; }
   StatsAltitude& altitude_page() const { return *m_altitude_page; }
   StatsAltitude& speed_page() const { return *m_speed_page; }
   skinner::ControlPanel* current_page() const { return m_page; }
@@ -84,6 +86,9 @@ class MainForm : public skinner::Form, public Document::View {
   };
 
   void show_page(skinner::ControlPanel& page);
+  // The trip of the trip list's selected row becomes the current one (none without a selection),
+  // then the page is shown.
+  void show_selected_trip(skinner::ControlPanel& page);
   // apply_skin_settings on the form's properties, remembering the language it applied.
   void apply_skin();
   // The settings dialog, then the skin and language again when either setting changed.
@@ -107,6 +112,7 @@ class MainForm : public skinner::Form, public Document::View {
   std::unique_ptr<gps::Driver> m_driver;
   std::unique_ptr<StatsList> m_stats_list;
   std::unique_ptr<StatsValues> m_stats_values;
+  std::unique_ptr<StatsTrack> m_stats_track;
   std::unique_ptr<StatsAltitude> m_altitude_page;
   std::unique_ptr<StatsAltitude> m_speed_page;
   skinner::ControlPanel* m_page = nullptr;

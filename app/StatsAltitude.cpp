@@ -63,6 +63,8 @@ void StatsAltitude::update(const Hint& hint) {
     }
   }
   if (hint.window) m_graph->rebuild();
+  // The cursor moves with the current point, which the graph's own view does not watch.
+  m_graph->invalidate();
 
   const double lower = m_graph->lower_bound(), upper = m_graph->upper_bound();
   const auto format = [&](double v) {

@@ -26,6 +26,7 @@ std::wstring Statistic::track_path(std::wstring_view stat_path) {
 
 Statistic::Statistic(std::wstring path, const document::TripSettings& settings)
     : m_track(std::make_unique<gps::Track>(track_path(path))), m_file_name(std::move(path)), m_settings(&settings) {
+  read_settings();
   load();
 }
 
@@ -114,9 +115,9 @@ const Statistic::Value& Statistic::get_at(std::size_t position, int set) const {
   return *(*values)[position];
 }
 
-double Statistic::min_speed() const { return usable(m_settings->min_speed()); }
-double Statistic::min_angle() const { return usable(m_settings->min_angle()); }
-double Statistic::weight() const { return usable(m_settings->weight()); }
+void Statistic::read_settings() {
+  m_used = UsedSettings{usable(m_settings->min_speed()), usable(m_settings->min_angle()), usable(m_settings->weight())};
+}
 
 void Statistic::process_point(const gps::Driver& driver, const GPSPoint& point, const liba::DateTime& now) {
   process_point(driver.state(), point, now);
@@ -139,6 +140,7 @@ void Statistic::process_point(GPSState state, const GPSPoint& point, const liba:
 void Statistic::update_values(GPSState state, const GPSPoint& point, const liba::DateTime& now) {
   m_now = now;
   m_modified = true;
+  read_settings();
   ValueSet& whole = *m_sets.front();
   ValueSet* lap = m_sets.size() > 1 ? m_sets.back().get() : nullptr;
   for (std::size_t i = 0; i < whole.size(); ++i) {

@@ -90,10 +90,11 @@ class Statistic : private liba::Nocopy {
   std::int32_t record_count() const { return m_track->level_count(0); }
   // The local time given with the point being fed.
   const liba::DateTime& now() const { return m_now; }
-  // The settings as the values use them: finite, and no angle or speed below 0.
-  double min_speed() const;
-  double min_angle() const;
-  double weight() const;
+  // The settings as the values use them: finite, and no angle or speed below 0. They are read
+  // from the settings when the trip is made and at every fed point, before its values take it.
+  double min_speed() const { return m_used.min_speed; }
+  double min_angle() const { return m_used.min_angle; }
+  double weight() const { return m_used.weight; }
   // "ValueSlope" of the whole trip: what every slope and lift value reads at every point, so it is
   // found once rather than by key.
   double slope() const;
@@ -119,6 +120,13 @@ class Statistic : private liba::Nocopy {
     if (paused != m_paused) m_modified = true;
     m_paused = paused;
   }
+
+  // The settings as the values read them at every value of a fed point.
+  struct UsedSettings {
+    double min_speed = 0, min_angle = 0, weight = 0;
+  };
+  void read_settings();
+  UsedSettings m_used;
 
   bool m_paused = true;
   bool m_modified = false;

@@ -21,6 +21,7 @@ struct StepMemo {
   double to[3] = {};
   double distance = 0;
   bool valid = false;
+  gps::Cartesian to_at;  // the projection of `to`, the next step's start
 };
 
 bool same_bits(const double (&kept)[3], const GPSPoint& p) {
@@ -34,10 +35,14 @@ double step_distance(const GPSPoint& point, const GPSPoint& previous) {
   if (previous.date == liba::DateTime()) return 0;
   thread_local StepMemo memo;
   if (!memo.valid || !same_bits(memo.from, previous) || !same_bits(memo.to, point)) {
+    // The last step's end is mostly this one's start: its projection is taken again.
+    const gps::Cartesian from = memo.valid && same_bits(memo.to, previous) ? memo.to_at : gps::cartesian(previous);
+    const gps::Cartesian to = gps::cartesian(point);
     memo = StepMemo{{previous.latitude, previous.longitude, previous.height},
                     {point.latitude, point.longitude, point.height},
-                    GPSPoint::distance(point, previous),
-                    true};
+                    gps::chord(to, from),
+                    true,
+                    to};
   }
   const double d = memo.distance;
   return std::isfinite(d) ? d : 0;

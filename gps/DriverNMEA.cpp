@@ -50,12 +50,16 @@ void DriverNMEA::add_symbols(const char* bytes, std::size_t count) {
   const std::size_t room = max_raw_text - std::min(m_raw_text.size(), max_raw_text);
   m_raw_text.append(bytes, std::min(count, room));
 
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!m_lexer.push(bytes[i])) continue;
+  // The log switch is asked once per chunk, at its first sentence: the bytes of one chunk arrived
+  // together, and with the log off a sentence costs no text.
+  int log_on = -1;
+  for (std::size_t at = 0; at < count;) {
+    at += m_lexer.push(bytes + at, count - at);
+    if (!m_lexer.complete()) break;
+    if (log_on < 0) log_on = log_is_on() ? 1 : 0;
     // One write for the line, so that lines of several threads never interleave. The lexer passes
     // printable ASCII only, so a sentence cannot forge log lines.
-    // The line is built only for a log that is on: with the log off a sentence costs no text.
-    if (log_is_on()) {
+    if (log_on) {
       std::wstring line = L"DriverNMEA::add_symbols: {";
       line += platform::text::from_cp1252(m_lexer.sentence());
       line += L"\r}\n";

@@ -27,22 +27,25 @@ double longitude_difference(double a, double b) {
 
 bool FixFilter::is_plausible(int i) const {
   if (i < 0 || static_cast<std::size_t>(i) >= m_window.size()) return false;
-  const GPSPoint& p = m_window[static_cast<std::size_t>(i)].fix;
-  const GPSPoint* a = i > 0 ? &m_window[static_cast<std::size_t>(i) - 1].fix : nullptr;
-  const GPSPoint* b = static_cast<std::size_t>(i) + 1 < m_window.size() ? &m_window[static_cast<std::size_t>(i) + 1].fix : nullptr;
+  const Entry& ep = m_window[static_cast<std::size_t>(i)];
+  const Entry* ea = i > 0 ? &m_window[static_cast<std::size_t>(i) - 1] : nullptr;
+  const Entry* eb = static_cast<std::size_t>(i) + 1 < m_window.size() ? &m_window[static_cast<std::size_t>(i) + 1] : nullptr;
+  const GPSPoint& p = ep.fix;
+  const GPSPoint* a = ea ? &ea->fix : nullptr;
+  const GPSPoint* b = eb ? &eb->fix : nullptr;
 
   // 1. Too few satellites, or too much dilution.
   if (p.satellites <= 3 || p.pdop > 30) return false;
   // 2. A neighbour with too few satellites.
   if ((a && a->satellites < 3) || (b && b->satellites < 3)) return false;
   // 3. Jumps.
-  const double da = a ? GPSPoint::distance(*a, p) : 0;
-  const double db = b ? GPSPoint::distance(*b, p) : 0;
+  const double da = a ? gps::chord(ea->at, ep.at) : 0;
+  const double db = b ? gps::chord(eb->at, ep.at) : 0;
   if (da > 100 || db > 100) return false;
   // 4. P is the tip of a spike.
   if (a && b) {
     if (std::fabs(da - db) > 20) return false;
-    if (da > 5 && db > 5 && GPSPoint::distance(*a, *b) < (da + db) / std::sqrt(2.0)) return false;
+    if (da > 5 && db > 5 && gps::chord(ea->at, eb->at) < (da + db) / std::sqrt(2.0)) return false;
   }
   // 5. Speed.
   if (p.speed > 100) return false;
@@ -61,7 +64,8 @@ bool FixFilter::is_plausible(int i) const {
 }
 
 void FixFilter::push(const GPSPoint& fix, int mode) {
-  m_window.push_back(Entry{fix, true, Values{fix.longitude, fix.latitude, fix.height, fix.speed, fix.course}});
+  m_window.push_back(
+      Entry{fix, true, Values{fix.longitude, fix.latitude, fix.height, fix.speed, fix.course}, gps::cartesian(fix)});
 
   const int m = std::max(mode, 0);
   // A smaller mode than before shrinks the window by more than one entry.
@@ -169,12 +173,14 @@ double compute_slope(std::deque<GPSPoint>& window, const GPSPoint& point, int n)
 double SlopeWindow::push(const GPSPoint& point, int n) {
   Step step;
   step.height = point.height;
+  const gps::Cartesian at = gps::cartesian(point);
   if (!m_steps.empty()) {
-    step.run = std::max(point.speed, GPSPoint::distance(point, m_last));
+    step.run = std::max(point.speed, gps::chord(at, m_last_at));
     step.rise = point.height > m_last.height ? 1 : point.height < m_last.height ? -1 : 0;
   }
   m_steps.push_back(step);
   m_last = point;
+  m_last_at = at;
   while (m_steps.size() > slope_capacity(n)) m_steps.pop_front();
 
   const auto b = static_cast<int>(m_steps.size());

@@ -34,6 +34,7 @@ class FixFilter {
     GPSPoint fix;
     bool plausible = true;
     Values smoothed;  // the fix's own until it is let out
+    gps::Cartesian at;  // of the fix, worked out once for the distances between neighbours
   };
 
   std::deque<Entry> m_window;  // oldest first
@@ -61,4 +62,5 @@ class SlopeWindow {
   };
   std::deque<Step> m_steps;  // oldest first; the oldest one's run and rise are not counted
   GPSPoint m_last;
+  gps::Cartesian m_last_at;  // of m_last
 };

@@ -8,18 +8,18 @@ namespace gps {
 // Known tags. The rows without a decoder are sentences receivers commonly send that the program
 // has no use for.
 const NmeaDecoder::Kind NmeaDecoder::kinds[] = {
-    {"RMC", 10, &NmeaDecoder::decode_rmc},
-    {"GGA", 10, &NmeaDecoder::decode_gga},
-    {"GSV", 4, &NmeaDecoder::decode_gsv},
-    {"GSA", 0, nullptr},
-    {"VTG", 0, nullptr},
-    {"GLL", 0, nullptr},
-    {"GNS", 0, nullptr},
-    {"ZDA", 0, nullptr},
-    {"GST", 0, nullptr},
-    {"GBS", 0, nullptr},
-    {"TXT", 0, nullptr},
-    {"RMB", 0, nullptr},
+    {"RMC", &NmeaDecoder::decode_rmc},
+    {"GGA", &NmeaDecoder::decode_gga},
+    {"GSV", &NmeaDecoder::decode_gsv},
+    {"GSA", nullptr},
+    {"VTG", nullptr},
+    {"GLL", nullptr},
+    {"GNS", nullptr},
+    {"ZDA", nullptr},
+    {"GST", nullptr},
+    {"GBS", nullptr},
+    {"TXT", nullptr},
+    {"RMB", nullptr},
 };
 
 unsigned NmeaDecoder::decode(std::string_view body) {
@@ -31,8 +31,7 @@ unsigned NmeaDecoder::decode(std::string_view body) {
   const std::string_view tag = body.substr(3, 3);
   for (const Kind& kind : kinds) {
     if (tag != kind.tag) continue;
-    if (kind.decode && static_cast<std::size_t>(std::count(body.begin(), body.end(), ',')) + 1 >= kind.min_fields)
-      changes |= (this->*kind.decode)(body);
+    if (kind.decode) changes |= (this->*kind.decode)(body);
     break;
   }
   return changes;

@@ -57,9 +57,9 @@ class NmeaDecoder {
   const std::deque<QueuedFix>& queue() const { return m_queue; }
 
  private:
+  // A parser refuses a sentence with fewer fields than it reads, so the row needs no field count.
   struct Kind {
-    const char* tag;
-    std::size_t min_fields;  // the id included; fewer fields cannot be this sentence
+    std::string_view tag;
     unsigned (NmeaDecoder::*decode)(std::string_view body);
   };
   static const Kind kinds[];

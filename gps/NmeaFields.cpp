@@ -3,6 +3,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 
 namespace gps {
 
@@ -65,15 +67,13 @@ bool take_or_empty(NmeaFields& fields, std::string_view& field, std::optional<T>
 
 std::optional<std::string_view> NmeaFields::next() {
   if (m_done) return std::nullopt;
-  const std::size_t comma = m_text.find(',', m_pos);
-  std::string_view field;
-  if (comma == std::string_view::npos) {
-    field = m_text.substr(m_pos);
-    m_done = true;
-  } else {
-    field = m_text.substr(m_pos, comma - m_pos);
-    m_pos = comma + 1;
-  }
+  // Fields are a few characters: a plain loop beats a call to find the comma.
+  const std::size_t size = m_text.size();
+  std::size_t end = m_pos;
+  while (end < size && m_text[end] != ',') ++end;
+  const std::string_view field = m_text.substr(m_pos, end - m_pos);
+  if (end == size) m_done = true;
+  else m_pos = end + 1;
   return field;
 }
 
@@ -85,11 +85,56 @@ std::size_t NmeaFields::remaining() const {
   return n;
 }
 
+namespace {
+
+// Powers of ten that a double holds exactly.
+constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The digits of a plain decimal (digits with at most one '.', at least one digit, no sign) as an
+// integer and the number of digits after the '.'; false for anything else, and when the digits
+// exceed 2^53, where a double no longer holds every integer (`fits` is then false, not the syntax).
+bool read_decimal(std::string_view s, std::uint64_t& digits, std::size_t& decimals, bool& fits) {
+  constexpr std::uint64_t exact_limit = std::uint64_t{1} << 53;
+  digits = 0;
+  decimals = 0;
+  fits = true;
+  bool dot = false;
+  bool digit = false;
+  for (const char c : s) {
+    if (c == '.') {
+      if (dot) return false;
+      dot = true;
+    } else if (is_digit(c)) {
+      digit = true;
+      if (dot) ++decimals;
+      if (digits > (exact_limit - 9) / 10) fits = false;
+      else digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+    } else {
+      return false;
+    }
+  }
+  return digit;
+}
+
+}  // namespace
+
 bool nmea_parse_double(std::string_view text, double& out) {
   if (text.empty() || text.size() > max_number_length) return false;
   std::string_view digits = text;
-  if (digits.front() == '+' || digits.front() == '-') digits.remove_prefix(1);
-  if (!is_unsigned_decimal(digits)) return false;
+  const bool negative = digits.front() == '-';
+  if (digits.front() == '+' || negative) digits.remove_prefix(1);
+  std::uint64_t integer = 0;
+  std::size_t decimals = 0;
+  bool fits = true;
+  if (!read_decimal(digits, integer, decimals, fits)) return false;
+  // Both the integer and the power of ten are exact doubles, so the quotient is the correctly
+  // rounded value of the text: what from_chars gives, which reads the other numbers.
+  if (fits && decimals < std::size(exact_powers_of_ten)) {
+    const double value = static_cast<double>(integer) / exact_powers_of_ten[decimals];
+    out = negative ? -value : value;
+    return true;
+  }
   // from_chars takes a leading '-' but not a '+'.
   const std::string_view number = text.front() == '+' ? digits : text;
   double value = 0;
@@ -102,8 +147,16 @@ bool nmea_parse_double(std::string_view text, double& out) {
 bool nmea_parse_int(std::string_view text, int& out) {
   if (text.empty()) return false;
   std::string_view digits = text;
-  if (digits.front() == '+' || digits.front() == '-') digits.remove_prefix(1);
+  const bool negative = digits.front() == '-';
+  if (digits.front() == '+' || negative) digits.remove_prefix(1);
   if (digits.empty() || !all_digits(digits)) return false;
+  // Up to nine digits always fit an int.
+  if (digits.size() <= 9) {
+    int value = 0;
+    for (const char c : digits) value = value * 10 + (c - '0');
+    out = negative ? -value : value;
+    return true;
+  }
   const std::string_view number = text.front() == '+' ? digits : text;
   int value = 0;
   const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);

@@ -31,7 +31,16 @@ class NmeaLexer {
 
   // Takes the next received byte. Returns true when it completed a checksummed sentence, which
   // sentence() then holds until the next call.
-  bool push(char byte);
+  bool push(char byte) {
+    push(&byte, 1);
+    return m_complete;
+  }
+  // Takes received bytes as push(char) takes them one by one, up to and including the first byte
+  // that completes a sentence: returns how many it took (all when none completed). complete()
+  // then tells whether the last byte taken completed one, which sentence() holds until the next
+  // call. A port's chunk costs a few scans of memory instead of a call per byte.
+  std::size_t push(const char* bytes, std::size_t count);
+  bool complete() const { return m_complete; }
 
   // The last completed sentence: from '$' through the two checksum digits, line end excluded.
   std::string_view sentence() const;
@@ -45,14 +54,13 @@ class NmeaLexer {
   std::size_t pending() const { return m_complete ? 0 : m_size; }
 
  private:
+  // Whether the candidate is a sentence: its length, its '*', its checksum and its characters.
   bool check() const;
 
-  // The candidate from its '$', or the completed sentence: a fixed buffer, so that a byte costs a
-  // store and a few comparisons.
+  // The candidate from its '$', or the completed sentence: a fixed buffer.
   char m_buffer[max_length];
   std::size_t m_size = 0;
   bool m_complete = false;
-  bool m_printable = true;  // no byte outside printable ASCII since the '$'
 };
 
 // XOR of the characters, as NMEA checksums are computed.

@@ -50,6 +50,11 @@ class ControlMap : public Control {
   atlas::engine::TransformationFollow& follow() const { return *m_follow; }
   atlas::engine::MapView* map_view() const { return m_view; }
 
+ protected:
+  // Where the stylus was last seen while dragging, for subclasses that pan themselves.
+  Point last_point() const { return m_last; }
+  void set_last_point(Point p) { m_last = p; }
+
  private:
   bool m_drag_enabled = true;
   atlas::engine::TransformationFollow* m_follow;

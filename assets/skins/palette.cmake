@@ -11,5 +11,6 @@ set(PALETTE_FACE "#e2e5e9")       # button faces
 set(PALETTE_FACE_DOWN "#c3c8ce")  # pressed button faces
 set(PALETTE_ACCENT "#b3261e")     # recording, the selected row, the focus ring: 6.3:1 with white
 set(PALETTE_TRACK "#1459b3")      # the track
+set(PALETTE_MAP "#eaefe6")        # the map's ground: the track 5.8:1 on it
 set(PALETTE_WARN "#9a5b00")       # waiting for data or a position: 5.2:1 on the ground
 set(PALETTE_GOOD "#1e7a34")       # a position, strong signals: 5.3:1 on the ground

@@ -61,7 +61,9 @@ TEST(CrashTest, AKilledRecordingLosesAtMostTheLastFiveSecondsAndTheNextStartRepa
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
-  std::uniform_int_distribution<int> moment_ms(150, 1500);
+  // How long each run records on the program's clock before the kill: always past the first
+  // write-out, so that every run bounds the loss.
+  std::uniform_int_distribution<long long> recording_ms(6000, 60000);
 
   constexpr int kills = 5;
   OnDisk expected;
@@ -109,8 +111,9 @@ TEST(CrashTest, AKilledRecordingLosesAtMostTheLastFiveSecondsAndTheNextStartRepa
       }
     }
     ASSERT_TRUE(recording);
-    const auto kill_at = Clock::now() + std::chrono::milliseconds(moment_ms(random));
-    while (Clock::now() < kill_at)
+    const long long length = recording_ms(random);
+    const auto give_up = Clock::now() + std::chrono::seconds(120);
+    while (Clock::now() < give_up && (ticks.empty() || ticks.back().t - ticks.front().t < length))
       if (std::optional<std::string> line = child.read_line(50)) read_tick(*line);
     ASSERT_EQ(::kill(child.pid(), SIGKILL), 0);
     EXPECT_EQ(child.wait(), 128 + SIGKILL);

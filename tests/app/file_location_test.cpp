@@ -406,12 +406,19 @@ TEST_P(FileLocationTest, DeleteAsksAndDeletesOnlyOnYes) {
 }
 
 TEST_P(FileLocationTest, ADamagedTrackIsReportedAtTheStartAndRebuiltWithEveryPoint) {
-  // Two trips of 40 points 30 m apart: "Damaged" loses its coarse levels 5 to 19 (a crash before
-  // their buffers reached the disk), "Whole" is as written.
+  // Trips of 40 points 30 m apart. "Damaged" lost its coarse levels 5 to 19 (a crash before their
+  // buffers reached the disk): its levels disagree with level 0. "Torn" ends in part of a record
+  // (a crash in the middle of a write), which opening cuts off: its levels then agree. "Whole" is
+  // as written. Only "Damaged" is reported.
+  struct Case {
+    const char* name;
+    bool reported;
+  };
+  const Case cases[] = {{"Damaged", true}, {"Torn", false}, {"Whole", false}};
   fs::create_directories(documents_trips());
   StillSettings settings;
-  for (const char* name : {"Damaged", "Whole"}) {
-    Statistic trip(wide(documents_trips() / (std::string(name) + ".stat")), settings);
+  for (const Case& c : cases) {
+    Statistic trip(wide(documents_trips() / (std::string(c.name) + ".stat")), settings);
     for (int i = 0; i < 40; ++i) {
       GPSPoint p;
       p.latitude = 46.5 + i * 30.0 / 111195.0;  // 30 m a step
@@ -428,21 +435,23 @@ TEST_P(FileLocationTest, ADamagedTrackIsReportedAtTheStartAndRebuiltWithEveryPoi
     fs::resize_file(documents_trips() / (std::string("Damaged") + suffix), 0);
   }
   const std::string points = read_all(documents_trips() / "Damaged.00");
+  std::ofstream(documents_trips() / "Torn.00", std::ios::binary | std::ios::app) << "0123456789";
 
   app.write_registry();
   app.start();
-  ASSERT_TRUE(app.wait_form(L"MessageOk"));
-  EXPECT_EQ(message_caption(), app.ui([] { return app_texts().translate_text(L"INVALID_TRACK_CAPTION"); }));
-  EXPECT_NE(app.ui([] {
-    return AppDriver::find_as<skinner::ControlFrame>(L"MessageOk", L"frmText")->text();
-  }).find(L"Damaged"),
-            std::wstring::npos);
-  app.click(L"btnOk");
-  // One message: the whole trip is not reported.
+  for (const Case& c : cases) {
+    if (!c.reported) continue;
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(app.wait_form(L"MessageOk"));
+    EXPECT_EQ(message_caption(), app.ui([] { return app_texts().translate_text(L"INVALID_TRACK_CAPTION"); }));
+    const std::wstring text = app.text_of(L"MessageOk", L"frmText");
+    EXPECT_NE(text.find(platform::text::from_utf8(c.name)), std::wstring::npos) << platform::text::to_utf8(text);
+    app.click(L"btnOk");
+  }
   ASSERT_TRUE(app.wait_form(L"GPSSettings"));
   app.click(L"btnOk");
   ASSERT_TRUE(app.wait_form(L"Main"));
-  EXPECT_EQ(trips().size(), 2u);
+  EXPECT_EQ(trips().size(), std::size(cases));
   EXPECT_TRUE(app.ui([] {
     for (const auto& trip : Document::instance()->statistics())
       if (!trip->track().check_consistency() || trip->track().level_count(0) != 40) return false;
@@ -450,9 +459,12 @@ TEST_P(FileLocationTest, ADamagedTrackIsReportedAtTheStartAndRebuiltWithEveryPoi
   }));
   exit_program();
   EXPECT_EQ(read_all(documents_trips() / "Damaged.00"), points);
-  gps::Track track(wide(documents_trips() / "Damaged"), gps::Track::Access::read);
-  EXPECT_TRUE(track.check_consistency());
-  EXPECT_GT(track.level_count(5), 0);
+  EXPECT_EQ(fs::file_size(documents_trips() / "Torn.00"), 40 * gps::Track::point_record_size);
+  for (const Case& c : cases) {
+    gps::Track track(wide(documents_trips() / c.name), gps::Track::Access::read);
+    EXPECT_TRUE(track.check_consistency()) << c.name;
+    EXPECT_GT(track.level_count(5), 0) << c.name;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, FileLocationTest, every_device_kind(), app_device_name);

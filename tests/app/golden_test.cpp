@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "app/FormGPSScanner.h"
+#include "app/StatsAltitude.h"
 #include "document/Document.h"
 #include "document/Statistic.h"
 #include "maps/GPSWidgets.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/FakeReceiver.h"
+#include "tests/app/SkiDay.h"
 #include "tests/support/Golden.h"
 #include "ui/FormMessage.h"
 
@@ -28,7 +30,8 @@ namespace {
 
 
 enum class Scene {
-  NoReceiver, NoData, NoPosition, Position, Scanner, MessageOk, MessageYesNo, FileLocation, TripRecording, LongTrips
+  NoReceiver, NoData, NoPosition, Position, Scanner, MessageOk, MessageYesNo, FileLocation, TripRecording, LongTrips,
+  AltitudeProfile, SpeedProfile
 };
 
 struct Case {
@@ -47,6 +50,8 @@ const Case scenes[] = {
     {"scanner-found", Scene::Scanner},       {"message-ok", Scene::MessageOk},
     {"message-yes-no", Scene::MessageYesNo}, {"file-location", Scene::FileLocation},
     {"trips-one-recording", Scene::TripRecording}, {"trips-long-names", Scene::LongTrips},
+    {"altitude-profile", Scene::AltitudeProfile},
+    {"speed-profile", Scene::SpeedProfile},
 };
 
 // A trip at the end of the document's list (the first page without a receiver shows the empty
@@ -134,6 +139,8 @@ class GoldenTest : public ::testing::TestWithParam<Param> {
     ASSERT_TRUE(app.wait_form(L"Main"));
   }
 
+  // Dates and times in the same form on every machine.
+  ScopedEnv locale{"LC_ALL", "C"};
   AppDriver app;
   std::unique_ptr<FakeReceiver> receiver;
 };
@@ -183,6 +190,25 @@ TEST_P(GoldenTest, TheScreenMatchesItsGolden) {
       EXPECT_TRUE(matches_golden(shown(L"GPSSettings", {L"listInfo"}), golden()));
       app.click(L"btnOk");
       ASSERT_TRUE(app.wait_form(L"Main"));
+      break;
+    }
+    case Scene::AltitudeProfile:
+    case Scene::SpeedProfile: {
+      // The generated ski day: the altitude profile follows its newest point, the speed profile
+      // stands on a point a third of the way in.
+      const bool speed = scene == Scene::SpeedProfile;
+      ASSERT_TRUE(write_ski_day(app.folder() / "documents" / "My Montaro", "Ski day"));
+      start_to_main_form();
+      app.command(speed ? L"menuSpeedView" : L"menuAltitudeView");
+      if (speed) {
+        app.ui([&] {
+          auto* page = dynamic_cast<app::StatsAltitude*>(app.main_form()->current_page());
+          const auto& points = page->graph().points();
+          Document::instance()->select_point(points[points.size() / 3].vertex.index);
+        });
+      }
+      app.advance(300);
+      EXPECT_TRUE(matches_golden(shown(), golden()));
       break;
     }
     case Scene::TripRecording:

@@ -74,7 +74,7 @@ TEST_P(ProgramTest, TheFirstStartShowsTheReceiverFormThenTheMainFormAndMenuExitS
   // The title bar names the program, not the window's "Loading..." of its creation.
   EXPECT_EQ(app.ui([&] { return pw::get_window_text(app.main_form()->window()); }), L"Montaro");
   EXPECT_EQ(app.menu_entries(L"menuView"),
-            (std::vector<std::wstring>{L"menuRideView*", L"menuStatisticView", L"menuAltitudeView", L"menuSpeedView", L"-"}));
+            (std::vector<std::wstring>{L"menuRideView*", L"menuStatisticView", L"menuTrackView", L"menuAltitudeView", L"menuSpeedView", L"-"}));
   EXPECT_EQ(app.menu_entries(L"menuMenu"),
             (std::vector<std::wstring>{L"menuNew", L"-", L"menuSendPosition", L"menuGPS", L"menuSettings", L"menuHelp",
                                        L"menuExit"}));

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -18,9 +19,11 @@
 #include "document/Document.h"
 #include "document/SmsMessages.h"
 #include "platform/messaging/MessageStore.h"
+#include "tests/app/AddressBook.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/FakeReceiver.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/Golden.h"
 
 namespace montaro::testing {
 namespace {
@@ -29,15 +32,6 @@ namespace fs = std::filesystem;
 namespace pm = platform::messaging;
 
 const std::wstring separator(liba::address_separator);
-
-// Cards as address books export them: a phone's 2.1 card with a quoted-printable name, a 3.0 card
-// with a folded line and two numbers, a 4.0 card without a mobile number.
-const char* const address_book =
-    "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrg\r\n"
-    "TEL;CELL:+49 170 1111111\r\nEND:VCARD\r\n"
-    "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Brown;Anna\r\nTEL;TYPE=HOME:+41 44 000 00 00\r\n"
-    "TEL;TYPE=CELL:+41 79 22\r\n 2 22 22\r\nEND:VCARD\r\n"
-    "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Zoe Desk\r\nN:Desk;Zoe;;;\r\nTEL;TYPE=work:tel:+1-555-0100\r\nEND:VCARD\r\n";
 
 class SmsTest : public ::testing::TestWithParam<AppDevice> {
  protected:
@@ -55,22 +49,13 @@ class SmsTest : public ::testing::TestWithParam<AppDevice> {
     app.write_registry(L"COM0:", 9600);
     receiver = std::make_unique<FakeReceiver>(L"COM0:", 9600);
     receiver->set_speed_knots(5);
-    app.start();
-    ASSERT_TRUE(app.wait_form(L"GPSSettings"));
-    app.click(L"btnOk");
-    ASSERT_TRUE(app.wait_form(L"Main"));
+    ASSERT_NO_FATAL_FAILURE(app.start_to_main_form());
   }
   // Waits until a fix with a position has come through the filter.
   void wait_for_position() {
     const std::wstring speed = app.ui([] { return Document::instance()->format_speed(5 * 1852.0 / 3600.0, 1); });
     ASSERT_TRUE(app.wait_advancing([&] { return app.text_of(L"Main", L"lcdBig") == speed; }));
   }
-  void write_address_book() const {
-    const fs::path folder = app.folder() / "data" / "montaro" / "contacts";
-    fs::create_directories(folder);
-    std::ofstream(folder / "phone.vcf", std::ios::binary) << address_book;
-  }
-
   static SettingNode& sms(const wchar_t* name) { return Document::instance()->settings()[L"SMS"][name]; }
   std::wstring setting(const wchar_t* name) {
     return app.ui([name] { return sms(name).value(); });
@@ -195,7 +180,7 @@ TEST_P(SmsTest, ATypedNumberWithAMinutePeriodGetsOnePositionAMinuteLaterAndCance
 }
 
 TEST_P(SmsTest, ANumberPickedFromTheContactsIsSentToAtOnceBySend) {
-  write_address_book();
+  write_address_book(app.folder() / "data");
   start_with_receiver();
   wait_for_position();
   app.command(L"menuSendPosition");
@@ -342,6 +327,38 @@ TEST_P(SmsTest, PositionsAndLabelsFromAcceptedSendersBecomeLabelsOthersStayInThe
     }
     EXPECT_EQ(inbox->list().size(), staying);
   }
+}
+
+// The dialog with two numbers, the second selected, and the period; the picker over it with its
+// first contact selected (so the tinted odd row shows below it).
+TEST_P(SmsTest, TheDialogAndThePickerMatchTheirGoldens) {
+  write_address_book(app.folder() / "data");
+  app.write_registry(L"COM0:", 9600);
+  ASSERT_NO_FATAL_FAILURE(app.start_to_main_form());
+  app.ui([] {
+    sms(L"Period").set(300);
+    sms(L"Address").set(L"+41 79 123 45 67" + separator + L"+49 170 7654321" + separator);
+  });
+  // The goldens' device names: pocketpc, pocketpc-toolbar, smartphone.
+  std::string device = GetParam().name;
+  for (char& c : device) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (const std::size_t at = device.find("toolbar"); at != std::string::npos) device.insert(at, "-");
+  app.command(L"menuSendPosition");
+  ASSERT_TRUE(app.wait_form(L"SendSMS"));
+  app.ui([&] { dialog()->address_list().set_selected(1); });
+  app.advance(500);
+  EXPECT_TRUE(matches_golden(as_stored_png(app.ui([&] { return app.driver().screen(); })),
+                             "tests/app/golden/send-sms-" + device + ".png"));
+  app.click(L"btnContacts");
+  ASSERT_TRUE(app.wait_form(L"Contacts"));
+  app.ui([] { dynamic_cast<app::DialogContacts*>(AppDriver::form_named(L"Contacts"))->grid().set_selected(0); });
+  app.advance(500);
+  EXPECT_TRUE(matches_golden(as_stored_png(app.ui([&] { return app.driver().screen(); })),
+                             "tests/app/golden/contacts-" + device + ".png"));
+  app.click(L"btnCancel");
+  ASSERT_TRUE(app.wait_form(L"SendSMS"));
+  app.click(L"btnCancel");
+  ASSERT_TRUE(app.wait_form(L"Main"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, SmsTest, every_device_kind(), app_device_name);

@@ -1,6 +1,7 @@
 // The first page's trip list and its commands in the running program, on every device kind: the
 // two text lines of a row, the row's icon area that pauses and resumes, the selection of row 0,
-// the trip entries of "menuMenu" and of the tap-and-hold menu with their captions, a trip's whole
+// the trip entries of "menuMenu" and of the tap-and-hold menu with their captions, the view
+// commands making the selected row's trip current, a trip's whole
 // road (new, recording from a pseudo-terminal receiver, pause and resume, rename and move to the
 // card, a restart, delete), and the page's tables: the display-mode rotation and the
 // speedometer's scale labels and full scale.
@@ -181,7 +182,7 @@ TEST_P(TripListTest, ARowShowsNameAndDistanceThenStartAndStopOnlyOnceAPointIsSto
   finish();
 }
 
-TEST_P(TripListTest, TheFirstTripIsSelectedAndATapOnARowsIconTogglesThatTrip) {
+TEST_P(TripListTest, TheFirstTripIsSelectedATapOnARowsIconTogglesThatTripAndUpAndDownMoveTheSelection) {
   start();
   EXPECT_EQ(selected(), -1) << "no trips, no row";
   add_trip("One");
@@ -214,6 +215,37 @@ TEST_P(TripListTest, TheFirstTripIsSelectedAndATapOnARowsIconTogglesThatTrip) {
   tap(row_point(2, skinner::Point{icon / 2, 6}));
   EXPECT_TRUE(paused(0));
   EXPECT_FALSE(paused(1));
+  // Up and Down reach the list through the page and move its selection, toggling nothing.
+  ASSERT_EQ(selected(), 1);
+  app.key(pw::vk::up);
+  EXPECT_EQ(selected(), 0);
+  app.key(pw::vk::down);
+  EXPECT_EQ(selected(), 1);
+  EXPECT_TRUE(paused(0));
+  EXPECT_FALSE(paused(1));
+  finish();
+}
+
+TEST_P(TripListTest, TheViewCommandsMakeTheSelectedRowsTripCurrentAndTheRideViewKeepsIt) {
+  start();
+  add_trip("One");
+  add_trip("Two");
+  EXPECT_EQ(app.ui([] { return Document::instance()->current_statistic_index(); }), -1) << "none before a view";
+  struct Step {
+    std::int32_t row;  // selected before the command
+    const wchar_t* command;
+    std::int32_t current;
+  };
+  const Step steps[] = {
+      {1, L"menuStatisticView", 1}, {0, L"menuRideView", 1}, {0, L"menuAltitudeView", 0},
+      {1, L"menuSpeedView", 1},     {0, L"menuRideView", 1}, {0, L"menuStatisticView", 0},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(platform::text::to_utf8(s.command));
+    app.ui([&] { list().set_selected(s.row); });
+    app.command(s.command);
+    EXPECT_EQ(app.ui([] { return Document::instance()->current_statistic_index(); }), s.current);
+  }
   finish();
 }
 

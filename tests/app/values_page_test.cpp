@@ -6,6 +6,7 @@
 // The dates are shown in the C locale, so the texts do not depend on the machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -135,10 +136,16 @@ class ValuesPage : public ::testing::TestWithParam<AppDevice> {
     app.click(L"btnOk");
     ASSERT_TRUE(app.wait_form(L"Main"));
     ASSERT_EQ(app.ui([] { return Document::instance()->statistics().size(); }), 1u);
-    app.ui([] { Document::instance()->select_statistic(0); });
+    // The page shows the trip selected in the trip list, which it makes the current one.
+    ASSERT_EQ(app.ui([] { return Document::instance()->current_statistic_index(); }), -1);
     app.command(L"menuStatisticView");
+    ASSERT_EQ(app.ui([] { return Document::instance()->current_statistic_index(); }), 0);
     ASSERT_TRUE(app.visible(L"Main", L"panStatsValues"));
     EXPECT_FALSE(app.visible(L"Main", L"panStatsList"));
+    // The View menu marks the page shown.
+    const std::vector<std::wstring> view = app.menu_entries(L"menuView");
+    EXPECT_NE(std::find(view.begin(), view.end(), L"menuStatisticView*"), view.end());
+    EXPECT_EQ(std::find(view.begin(), view.end(), L"menuRideView*"), view.end());
   }
   void finish() {
     app.command(L"menuExit");

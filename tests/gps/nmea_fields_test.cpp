@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -49,6 +51,33 @@ TEST(NmeaFields, DoublesMustBeWholePlainNumbers) {
     EXPECT_EQ(gps::nmea_parse_double(c.text, v), c.ok) << c.text;
     if (c.ok) {
       EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    }
+  }
+}
+
+TEST(NmeaFields, DoublesAreTheCorrectlyRoundedValueOfTheirText) {
+  // Every number a receiver writes, and longer ones, read to the same bits as the standard
+  // library's correctly rounded conversion: the digits of each row, with the '.' at every place.
+  const char* const digit_rows[] = {
+      "0",           "5",          "00000",          "4627282840",      "009488393",         "12345678901234",
+      "9007199254740993",          "9007199254740992", "99999999999999999", "1234567890123456789012",
+      "1000000000000000000000003", "17976931348623157", "2225073858507201", "49406564584124654",
+  };
+  for (const std::string digits : digit_rows) {
+    for (std::size_t dot = 0; dot <= digits.size(); ++dot) {
+      for (const char* sign : {"", "-", "+"}) {
+        const std::string text = sign + digits.substr(0, dot) + "." + digits.substr(dot);
+        for (const std::string& t : {text, sign + digits}) {
+          if (t.size() > 24) continue;  // longer fields are refused
+          const std::string plain = t[0] == '+' ? t.substr(1) : t;
+          double want = 0;
+          std::from_chars(plain.data(), plain.data() + plain.size(), want);
+          double got = 1;
+          ASSERT_TRUE(gps::nmea_parse_double(t, got)) << t;
+          EXPECT_EQ(std::signbit(got), std::signbit(want)) << t;
+          EXPECT_EQ(got, want) << t;
+        }
+      }
     }
   }
 }

@@ -47,7 +47,43 @@ std::vector<LexerCase> lexer_cases() {
   };
 }
 
+// Frames the bytes fed in chunks of `chunk` bytes, as a port reader hands them over.
+std::vector<std::string> frame_in_chunks(std::string_view bytes, std::size_t chunk) {
+  gps::NmeaLexer lexer;
+  std::vector<std::string> out;
+  for (std::size_t at = 0; at < bytes.size(); at += chunk) {
+    const std::string_view piece = bytes.substr(at, chunk);
+    for (std::size_t taken = 0; taken < piece.size();) {
+      taken += lexer.push(piece.data() + taken, piece.size() - taken);
+      if (lexer.complete()) out.emplace_back(lexer.sentence());
+    }
+  }
+  return out;
+}
+
 }  // namespace
+
+TEST(NmeaLexer, ChunksFrameWhatSingleBytesFrame) {
+  // Every table case and both overlong candidates, cut at every chunk size: a chunk may end
+  // anywhere in a sentence, at a line end, between CR and LF, or hold several sentences.
+  std::vector<LexerCase> cases = lexer_cases();
+  const std::string longest = nmea_sentence(std::string("P") + std::string(gps::NmeaLexer::max_length - 5, 'x'));
+  const std::string too_long = nmea_sentence(std::string("P") + std::string(gps::NmeaLexer::max_length - 4, 'x'));
+  cases.push_back({"longest candidate, then a sentence", longest + "\r\n" + gga + "\r\n", {longest, gga}});
+  cases.push_back({"overlong candidate, then a sentence", too_long + "\r\n" + gga + "\r\n", {gga}});
+  cases.push_back({"overlong candidate with a '$' late in it", too_long.substr(0, 990) + gga + "\n", {gga}});
+  std::string all;
+  std::vector<std::string> all_sentences;
+  for (const LexerCase& c : cases) {
+    all += c.bytes;
+    all_sentences.insert(all_sentences.end(), c.sentences.begin(), c.sentences.end());
+  }
+  cases.push_back({"every case one after the other", all, all_sentences});
+  for (const LexerCase& c : cases) {
+    for (std::size_t chunk = 1; chunk <= c.bytes.size(); ++chunk)
+      ASSERT_EQ(frame_in_chunks(c.bytes, chunk), c.sentences) << c.legend << ", chunks of " << chunk;
+  }
+}
 
 TEST(NmeaLexer, FramesSentencesAsTheTableSays) {
   for (const LexerCase& c : lexer_cases()) {

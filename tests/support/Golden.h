@@ -45,4 +45,13 @@ inline ::testing::AssertionResult matches_golden(const platform::gfx::Surface& a
   return ::testing::AssertionSuccess();
 }
 
+// The surface as its PNG holds it (a screen keeps no alpha; its PNG does), for comparing a screen.
+inline platform::gfx::Surface as_stored_png(const platform::gfx::Surface& screen) {
+  platform::image::DecodeOptions options;
+  options.keep_alpha = true;
+  platform::image::Decoded d = platform::image::decode(platform::image::encode_png(screen), options);
+  EXPECT_TRUE(d.ok()) << d.error;
+  return std::move(d.picture);
+}
+
 }  // namespace montaro::testing

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct Device {
   const char* name;
   platform::window::Config config;
 };
+inline void PrintTo(const Device& d, std::ostream* os) { *os << d.name; }
 
 // The screen as a PNG shows it (the session keeps no alpha).
 inline platform::gfx::Surface shown_screen(platform::window::TestDriver& driver) {

@@ -4,6 +4,7 @@
 #include "base/Log.h"
 #include "base/Text.h"
 #include "document/Document.h"
+#include "document/SmsMessages.h"
 #include "ui/Properties.h"
 
 namespace app {
@@ -115,6 +116,19 @@ void DialogSendSMS::load_addresses(std::vector<std::wstring>& list) {
 void DialogSendSMS::get_addresses(std::vector<std::wstring>& list) const {
   for (const std::wstring& number : m_to.items)
     if (!number.empty()) list.push_back(number);
+}
+
+void DialogSendSMS::send_label(skinner::Form& parent, const Label& label) {
+  Document& document = *Document::instance();
+  std::vector<std::wstring> addresses;
+  {
+    DialogSendSMS dialog(&parent, document.translator(), L"SendSMS", false);
+    if (dialog.do_modal() != L"btnSend") return;
+    dialog.get_addresses(addresses);
+  }
+  const std::wstring text = make_label_message(label);
+  for (const std::wstring& address : addresses)
+    if (!document.sms_store().send(address, text)) get_log() << L"DialogSendSMS: the label message is not sent\n";
 }
 
 bool DialogSendSMS::acceptable_address(const std::wstring& number) {

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "maps/Labels.h"
 #include "ui/Form.h"
 #include "ui/Menu.h"
 #include "ui/widgets/Button.h"
@@ -89,6 +90,9 @@ class DialogSendSMS : public skinner::Form {
   void save_settings();
   // Whether `number` may be stored (it holds no separator).
   static bool acceptable_address(const std::wstring& number);
+  // The dialog in label mode over `parent`; on "btnSend" one label message goes to each number.
+  // The program hands this to the edit-label form's send button.
+  static void send_label(skinner::Form& parent, const Label& label);
 
   void on_click(skinner::Control* sender, const skinner::ClickInfo& info) override;
   void on_inplace_edit_end(skinner::Control* sender, const skinner::EditEndInfo& info) override;

@@ -15,6 +15,7 @@
 #include "document/SmsMessages.h"
 #include "document/Statistic.h"
 #include "gps/Listener.h"
+#include "maps/LabelDialogs.h"
 #include "platform/window/Window.h"
 #include "ui/FormMessage.h"
 #include "ui/Properties.h"
@@ -61,6 +62,7 @@ MainForm::MainForm(skinner::Properties& properties)
       m_power(*this) {
   m_language = Document::instance()->settings()[L"Language"].value();  // applied by the start-up
   m_close_hook.attach(window());
+  skinner::DialogAddLabel::set_send_label(DialogSendSMS::send_label);
   // The window's close ends the program as menuExit does, also while a dialog runs.
   pw::set_close_request_target(window(), wm_close_program);
   m_stats_list->set_visible(false);
@@ -76,6 +78,7 @@ MainForm::MainForm(skinner::Properties& properties)
 
 MainForm::~MainForm() {
   pw::set_close_request_target(pw::Hwnd{}, 0);
+  skinner::DialogAddLabel::set_send_label({});
   m_close_hook.detach();
   kill_timer(m_timer);
   m_page = nullptr;

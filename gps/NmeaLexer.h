@@ -32,6 +32,11 @@ class NmeaLexer {
   // Takes the next received byte. Returns true when it completed a checksummed sentence, which
   // sentence() then holds until the next call.
   bool push(char byte) {
+    // Most bytes extend a candidate.
+    if (!m_complete && m_size > 0 && m_size < max_length && byte != '$' && byte != '\r' && byte != '\n') {
+      m_buffer[m_size++] = byte;
+      return false;
+    }
     push(&byte, 1);
     return m_complete;
   }

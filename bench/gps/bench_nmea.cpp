@@ -1,6 +1,7 @@
 // Throughput of the receiver input on the recorded logs of real receivers: bytes per second through
-// the framing alone, and bytes and fixes per second through the whole driver (framing, decoding,
-// fix assembly), fed in port-sized chunks as a reader thread feeds it.
+// the framing alone (byte by byte, and in port-sized chunks as the driver frames), and bytes and
+// fixes per second through the whole driver (framing, decoding, fix assembly), fed in port-sized
+// chunks as a reader thread feeds it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -50,6 +51,30 @@ void BM_Framing(benchmark::State& state) {
   state.counters["sentences/s"] = benchmark::Counter(static_cast<double>(sentences), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Framing);
+
+// The framing as the driver runs it: a port's chunk at a time.
+void BM_FramingChunks(benchmark::State& state) {
+  const std::string& bytes = recorded_logs();
+  if (bytes.empty()) {
+    state.SkipWithError("recorded data folder absent");
+    return;
+  }
+  std::int64_t sentences = 0;
+  for (auto _ : state) {
+    gps::NmeaLexer lexer;
+    for (std::size_t at = 0; at < bytes.size(); at += gps::receive_chunk_size) {
+      const std::size_t n = std::min(gps::receive_chunk_size, bytes.size() - at);
+      for (std::size_t taken = 0; taken < n;) {
+        taken += lexer.push(bytes.data() + at + taken, n - taken);
+        if (lexer.complete()) ++sentences;
+      }
+    }
+    benchmark::DoNotOptimize(sentences);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+  state.counters["sentences/s"] = benchmark::Counter(static_cast<double>(sentences), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FramingChunks);
 
 void BM_Driver(benchmark::State& state) {
   const std::string& bytes = recorded_logs();

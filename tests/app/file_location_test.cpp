@@ -260,7 +260,13 @@ TEST_P(FileLocationTest, NamesThatWouldLeaveTheChosenFolderAreRefusedAndTheFormS
     app.click(L"btnOk");
     ASSERT_TRUE(app.wait_form(L"FileLocation"));
   }
-  app.click(L"btnCancel");
+  // The buttons' names as commands (soft-key or menu entries) act as their clicks.
+  set_name(L"..");
+  app.command(L"btnOk");
+  ASSERT_TRUE(app.wait_form(L"MessageOk"));
+  app.click(L"btnOk");
+  ASSERT_TRUE(app.wait_form(L"FileLocation"));
+  app.command(L"btnCancel");
   ASSERT_TRUE(app.wait_form(L"Main"));
   EXPECT_TRUE(trips().empty());
   EXPECT_FALSE(fs::exists(documents_trips()));
@@ -320,18 +326,33 @@ TEST_P(FileLocationTest, ANameWhoseFilesExistChangesNothing) {
   exit_program();
 }
 
-TEST_P(FileLocationTest, AFolderThatCannotBeMadeIsReportedAndNoTripIsListed) {
-  // A file where the card's trips folder would be.
+TEST_P(FileLocationTest, AFolderThatCannotBeMadeIsReportedAndNothingIsListedOrMovedThere) {
+  // A file where the card's trips folder would be: a new trip there is not made, and a trip of the
+  // main memory moved there stays where it was, whole.
   fs::create_directories(card());
   std::ofstream(card_trips(), std::ios::binary) << "not a folder";
   start_to_main_form();
-  choose(L"menuNew", L"Ride", L"card");
-  ASSERT_TRUE(app.wait_form(L"MessageOk"));
-  EXPECT_EQ(message_caption(), app.ui([] { return app_texts().translate_text(L"TRIP_CREATE_FAILED_CAPTION"); }));
-  app.click(L"btnOk");
+  choose(L"menuNew", L"Ride", main_memory());
   ASSERT_TRUE(app.wait_form(L"Main"));
-  EXPECT_TRUE(trips().empty());
-  EXPECT_EQ(read_all(card_trips()), "not a folder");
+  const std::vector<std::wstring> before = trips();
+  ASSERT_EQ(before.size(), 1u);
+  struct Case {
+    const wchar_t* command;
+    const wchar_t* caption;
+  };
+  const Case cases[] = {{L"menuNew", L"TRIP_CREATE_FAILED_CAPTION"}, {L"menuRename", L"TRIP_MOVE_FAILED_CAPTION"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::text::to_utf8(c.command));
+    select_trip(0);
+    choose(c.command, L"Card ride", L"card");
+    ASSERT_TRUE(app.wait_form(L"MessageOk"));
+    EXPECT_EQ(message_caption(), app.ui([&] { return app_texts().translate_text(c.caption); }));
+    app.click(L"btnOk");
+    ASSERT_TRUE(app.wait_form(L"Main"));
+    EXPECT_EQ(trips(), before);
+    EXPECT_EQ(read_all(card_trips()), "not a folder");
+    for (const fs::path& file : trip_files(documents_trips(), "Ride")) EXPECT_TRUE(fs::is_regular_file(file)) << file;
+  }
   exit_program();
 }
 
@@ -460,11 +481,10 @@ TEST_P(FileLocationTest, ADamagedTrackIsReportedAtTheStartAndRebuiltWithEveryPoi
   exit_program();
   EXPECT_EQ(read_all(documents_trips() / "Damaged.00"), points);
   EXPECT_EQ(fs::file_size(documents_trips() / "Torn.00"), 40 * gps::Track::point_record_size);
-  for (const Case& c : cases) {
-    gps::Track track(wide(documents_trips() / c.name), gps::Track::Access::read);
-    EXPECT_TRUE(track.check_consistency()) << c.name;
-    EXPECT_GT(track.level_count(5), 0) << c.name;
-  }
+  // The rebuilt levels reached the disk. (No track is opened here: its log line would reach the
+  // log of this program folder, which the next test's program must not share.)
+  for (const Case& c : cases)
+    EXPECT_GE(fs::file_size(documents_trips() / (std::string(c.name) + ".05")), 16u) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, FileLocationTest, every_device_kind(), app_device_name);

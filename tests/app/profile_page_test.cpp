@@ -1,7 +1,7 @@
 // The altitude and speed profile pages in the running program on every device kind, over a
 // generated ski day: the title, the numbers of the value axis, the cursor on the current point,
 // the arrow keys (one graph vertex per 0.1 s while held), Enter and "menuFollowTrack", zooming, a
-// tap on the graph, and the page without a trip.
+// tap on the graph, the page without a trip, and a trip that records from a receiver.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "document/Document.h"
 #include "document/Statistic.h"
 #include "tests/app/AppDriver.h"
+#include "tests/app/FakeReceiver.h"
 #include "tests/app/SkiDay.h"
 #include "ui/Menu.h"
 
@@ -316,6 +317,89 @@ TEST_P(ProfilePageTest, TheCursorFollowsTheNewestPointAndSplitsAtATappedPoint) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ProfilePageTest, every_device_kind(), app_device_name);
+
+// A trip that records from a receiver: the graph grows with the stored fixes and the cursor stays
+// on the newest one while following, on the pinned one after Enter.
+class ProfileRecordingTest : public ::testing::TestWithParam<AppDevice> {
+ protected:
+  ProfileRecordingTest() : app(GetParam().config) {}
+
+  AppDriver app;
+  std::unique_ptr<FakeReceiver> receiver;
+};
+
+TEST_P(ProfileRecordingTest, TheCursorStaysOnTheNewestStoredPointWhileFollowing) {
+  app.write_registry(L"COM0:", 9600);
+  receiver = std::make_unique<FakeReceiver>(L"COM0:", 9600);
+  receiver->set_stride(100);
+  receiver->set_speed_knots(36);
+  app.start();
+  ASSERT_TRUE(app.wait_form(L"GPSSettings"));
+  app.click(L"btnOk");
+  ASSERT_TRUE(app.wait_form(L"Main"));
+  Statistic* trip = app.ui([&] {
+    const std::filesystem::path folder = app.folder() / "documents" / "My Montaro";
+    std::filesystem::create_directories(folder);
+    Document& document = *Document::instance();
+    document.statistics().push_back(std::make_unique<Statistic>(
+        ProgramFolder::wide(folder / "Ride.stat"), document.trip_settings()));
+    Statistic* made = document.statistics().back().get();
+    made->resume();
+    document.update(Hint{false, true});
+    return made;
+  });
+  app.command(L"menuAltitudeView");
+  auto* page = app.ui([&] { return dynamic_cast<app::StatsAltitude*>(app.main_form()->current_page()); });
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(app.ui([&] { return page->graph().track(); }), &trip->track());
+
+  const auto stored = [&] { return app.ui([&] { return trip->track().level_count(0); }); };
+  // The cursor's column: the accent line across the graph's top row.
+  const auto cursor_x = [&] {
+    return app.ui([&] {
+      const skinner::Point at = page->graph().position() + page->graph().owner().position();
+      const gfx::Point origin = pw::client_to_screen(app.main_form()->window(), gfx::Point{at.x, at.y});
+      const gfx::Surface& screen = app.driver().screen();
+      for (int x = 0; x < page->graph().size().x; ++x) {
+        const gfx::Pixel px = screen.get(origin.x + x, origin.y);
+        if (gfx::pixel_r(px) > 150 && gfx::pixel_g(px) < 80 && gfx::pixel_b(px) < 80) return at.x + x;
+      }
+      return -1;
+    });
+  };
+  const auto newest_x = [&] {
+    return app.ui([&] {
+      const auto& points = page->graph().points();
+      return points.empty() ? -2 : page->graph().screen_position(points.size() - 1).x;
+    });
+  };
+  ASSERT_TRUE(app.wait_advancing([&] { return trip->track().level_count(0) >= 4; }));
+  app.advance(100);
+  const std::int32_t early = cursor_x();
+  EXPECT_EQ(early, newest_x());
+  ASSERT_TRUE(app.wait_advancing([&] { return trip->track().level_count(0) >= 12; }));
+  app.advance(100);
+  EXPECT_EQ(app.ui([] { return Document::instance()->current_point(); }), stored() - 1);
+  const std::int32_t later = cursor_x();
+  EXPECT_EQ(later, newest_x());
+  EXPECT_GT(later, early);
+
+  // Pinned: the graph goes on growing, the cursor stays.
+  app.key(pw::vk::enter);
+  const std::int32_t pinned = app.ui([] { return Document::instance()->selected_point(); });
+  EXPECT_EQ(pinned, stored() - 1);
+  const std::int32_t count = stored();
+  ASSERT_TRUE(app.wait_advancing([&] { return trip->track().level_count(0) >= count + 4; }));
+  app.advance(100);
+  EXPECT_EQ(app.ui([] { return Document::instance()->current_point(); }), pinned);
+  EXPECT_EQ(cursor_x(), later);
+  EXPECT_GT(newest_x(), later);
+
+  app.command(L"menuExit");
+  EXPECT_EQ(app.wait_exit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, ProfileRecordingTest, every_device_kind(), app_device_name);
 
 }  // namespace
 }  // namespace montaro::testing

@@ -18,6 +18,7 @@
 #include "base/Text.h"
 #include "document/Document.h"
 #include "document/SmsMessages.h"
+#include "maps/LabelDialogs.h"
 #include "platform/messaging/MessageStore.h"
 #include "tests/app/AddressBook.h"
 #include "tests/app/AppDriver.h"
@@ -276,6 +277,49 @@ TEST_P(SmsTest, CancelAfterEditsLeavesTheSettingsAndTheirFileAsTheyWere) {
   EXPECT_EQ(setting(L"Period"), L"300");
 }
 
+// The map page sends a label as the edit form's "btnSend" asks, through the program's seam: the
+// SMS dialog in label mode (no period), then one label message per number.
+TEST_P(SmsTest, ALabelSentFromItsEditFormLeavesOneLabelMessageAndKeepsThePeriod) {
+  start_with_receiver();
+  app.ui([] {
+    sms(L"Period").set(120);  // by hand: no period of the table
+    sms(L"Address").set(L"+4100" + separator);
+  });
+  Label label;
+  label.point.latitude = 47.25;
+  label.point.longitude = 11.375;
+  label.name = L"Hut";
+  label.icon = L"default";
+  app.ui([this, label] {
+    skinner::DialogAddLabel form(app.main_form(), Document::instance()->translator(), L"AddLabelDialog",
+                                 L"SelectIconDialog");
+    if (form.do_modal_edit(label) == L"btnSend") skinner::DialogAddLabel::send_label()(*app.main_form(), form.label());
+  });
+  ASSERT_TRUE(app.wait_form(L"AddLabelDialog"));
+  EXPECT_TRUE(app.visible(L"AddLabelDialog", L"btnSend")) << "the program can send";
+  app.click(L"btnSend");
+  ASSERT_TRUE(app.wait_form(L"SendSMS"));
+  EXPECT_FALSE(app.visible(L"SendSMS", L"cmbPeriod"));
+  EXPECT_FALSE(app.visible(L"SendSMS", L"labSendPosition"));
+  EXPECT_EQ(rows(), (std::vector<std::wstring>{L"+4100", L""}));
+  app.ui([] { dynamic_cast<app::DialogSendSMS*>(AppDriver::form_named(L"SendSMS"))->address_list().set_selected(0); });
+  app.click(L"btnRemove");
+  edit_row(0, L"+4200");
+  EXPECT_EQ(rows(), (std::vector<std::wstring>{L"+4200", L""}));
+  app.click(L"btnSend");
+  ASSERT_TRUE(app.wait_form(L"Main"));
+
+  const std::vector<pm::Message> sent = outbox();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].recipient, L"+4200");
+  Label received;
+  ASSERT_TRUE(parse_label_message(received, sent[0].text)) << platform::text::to_utf8(sent[0].text);
+  EXPECT_EQ(received.name, L"Hut");
+  EXPECT_EQ(received.point.latitude, 47.25);
+  EXPECT_EQ(setting(L"Address"), L"+4200" + separator + separator);
+  EXPECT_EQ(setting(L"Period"), L"120") << "label mode leaves the period as it was";
+}
+
 // What another device sends lands in the inbox; the timer polls it at the receive period.
 TEST_P(SmsTest, PositionsAndLabelsFromAcceptedSendersBecomeLabelsOthersStayInTheInbox) {
   start_with_receiver();
@@ -327,6 +371,49 @@ TEST_P(SmsTest, PositionsAndLabelsFromAcceptedSendersBecomeLabelsOthersStayInThe
     }
     EXPECT_EQ(inbox->list().size(), staying);
   }
+}
+
+// A long contact list on the keys: without a selection Up and Down scroll by a page and Enter
+// selects the top visible row; Left clears the selection again.
+TEST_P(SmsTest, WithoutASelectionTheContactListScrollsByPagesAndEnterSelectsTheTopRow) {
+  const fs::path folder = app.folder() / "data" / "montaro" / "contacts";
+  fs::create_directories(folder);
+  std::ofstream cards(folder / "many.vcf", std::ios::binary);
+  for (int i = 10; i < 50; ++i)
+    cards << "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Person " << i << ";\r\nTEL;TYPE=CELL:+41" << i << "\r\nEND:VCARD\r\n";
+  cards.close();
+  ASSERT_NO_FATAL_FAILURE(app.start_to_main_form());
+  app.command(L"menuSendPosition");
+  ASSERT_TRUE(app.wait_form(L"SendSMS"));
+  app.click(L"btnContacts");
+  ASSERT_TRUE(app.wait_form(L"Contacts"));
+  const auto grid = [] { return &dynamic_cast<app::DialogContacts*>(AppDriver::form_named(L"Contacts"))->grid(); };
+  const auto top = [&] { return app.ui([&] { return grid()->get_top_row(); }); };
+  const auto selected = [&] { return app.ui([&] { return grid()->get_selected(); }); };
+  const std::int32_t page = app.ui([&] {
+    grid()->set_focus();
+    return grid()->vertical_bar().get_page();
+  });
+  ASSERT_GT(page, 1);
+  ASSERT_LT(page, 40);
+  EXPECT_EQ(top(), 0);
+  app.key(pw::vk::down);
+  EXPECT_EQ(top(), page);
+  EXPECT_EQ(selected(), -1);
+  app.key(pw::vk::down);
+  app.key(pw::vk::up);
+  EXPECT_EQ(top(), page);
+  app.key(pw::vk::enter);
+  EXPECT_EQ(selected(), page) << "the top visible row";
+  app.key(pw::vk::left);
+  EXPECT_EQ(selected(), -1);
+  app.key(pw::vk::up);
+  EXPECT_EQ(top(), 0);
+  app.click(L"btnOk");
+  ASSERT_TRUE(app.wait_form(L"SendSMS"));
+  EXPECT_EQ(rows(), std::vector<std::wstring>{L""}) << "OK without a selection picks nothing";
+  app.click(L"btnCancel");
+  ASSERT_TRUE(app.wait_form(L"Main"));
 }
 
 // The dialog with two numbers, the second selected, and the period; the picker over it with its

@@ -125,21 +125,24 @@ class ValuesPage : public ::testing::TestWithParam<AppDevice> {
  protected:
   ValuesPage() : app(GetParam().config) {}
 
-  // The program with the ski day among its trips, the trip current and the values page shown.
-  void start() {
+  // The program with the ski day among its trips (or none), the trip current and the values page
+  // shown.
+  void start(bool with_trip = true) {
     const fs::path trips = app.folder() / "documents" / "My Montaro";
     fs::create_directories(trips);
-    for (const auto& entry : fs::directory_iterator(ski_day().trip)) fs::copy_file(entry.path(), trips / entry.path().filename());
+    if (with_trip)
+      for (const auto& entry : fs::directory_iterator(ski_day().trip))
+        fs::copy_file(entry.path(), trips / entry.path().filename());
     app.write_registry(L"COM0:", 9600);
     app.start();
     ASSERT_TRUE(app.wait_form(L"GPSSettings"));
     app.click(L"btnOk");
     ASSERT_TRUE(app.wait_form(L"Main"));
-    ASSERT_EQ(app.ui([] { return Document::instance()->statistics().size(); }), 1u);
+    ASSERT_EQ(app.ui([] { return Document::instance()->statistics().size(); }), with_trip ? 1u : 0u);
     // The page shows the trip selected in the trip list, which it makes the current one.
     ASSERT_EQ(app.ui([] { return Document::instance()->current_statistic_index(); }), -1);
     app.command(L"menuStatisticView");
-    ASSERT_EQ(app.ui([] { return Document::instance()->current_statistic_index(); }), 0);
+    ASSERT_EQ(app.ui([] { return Document::instance()->current_statistic(); }) != nullptr, with_trip);
     ASSERT_TRUE(app.visible(L"Main", L"panStatsValues"));
     EXPECT_FALSE(app.visible(L"Main", L"panStatsList"));
     // The View menu marks the page shown.
@@ -388,6 +391,21 @@ TEST_P(ValuesPage, EnterOrADoubleTapSelectsThePointOfTheValueAndAsksForTheMap) {
     });
     EXPECT_TRUE(map_shown() || map_requests_logged() == requests + 1);
   }
+  finish();
+}
+
+TEST_P(ValuesPage, WithoutATripTheListIsEmptyAndEnterDoesNothing) {
+  start(false);
+  set(L"Skiing", Units::metric);
+  EXPECT_EQ(app.ui([] { return grid().row_count(); }), 0);
+  EXPECT_EQ(text_on_page(L"ViewTitle"), L"Values");
+  // The large display keeps what it showed.
+  const std::wstring shown = text_on_page(L"lcdValue");
+  app.key(pw::vk::down);
+  app.key(pw::vk::enter);
+  EXPECT_EQ(text_on_page(L"lcdValue"), shown);
+  EXPECT_EQ(map_requests_logged(), 0u);
+  EXPECT_TRUE(app.visible(L"Main", L"panStatsValues"));
   finish();
 }
 

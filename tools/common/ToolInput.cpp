@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 namespace tools {
@@ -82,10 +84,13 @@ NmeaInput::End NmeaInput::decode(gps::DriverNMEA& driver, const std::function<bo
       if (!on_fix(*fix)) return false;
     return true;
   };
-  char chunk[gps::receive_chunk_size];
+  // Read in large blocks (a file then costs a few system calls, not one per chunk), handed to the
+  // driver in the port reader's chunks; a terminal's read still returns what has arrived.
+  static constexpr std::size_t block_size = 64 * 1024;
+  const std::unique_ptr<char[]> block(new char[block_size]);
   for (;;) {
     if (interrupted()) return End::stopped;
-    const ssize_t n = ::read(m_fd, chunk, sizeof chunk);
+    const ssize_t n = ::read(m_fd, block.get(), block_size);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       m_error = "read error on " + m_name + ": " + std::strerror(errno);
@@ -93,8 +98,11 @@ NmeaInput::End NmeaInput::decode(gps::DriverNMEA& driver, const std::function<bo
     }
     if (n == 0) break;
     m_octets += static_cast<std::uint64_t>(n);
-    driver.receive(chunk, static_cast<std::size_t>(n));
-    if (!drain()) return End::stopped;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(n); at += gps::receive_chunk_size) {
+      if (at > 0 && interrupted()) return End::stopped;
+      driver.receive(block.get() + at, std::min(gps::receive_chunk_size, static_cast<std::size_t>(n) - at));
+      if (!drain()) return End::stopped;
+    }
   }
   driver.end_of_input();
   return drain() ? End::done : End::stopped;

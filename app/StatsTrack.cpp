@@ -1,5 +1,6 @@
 #include "app/StatsTrack.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/Log.h"
@@ -96,9 +97,10 @@ void StatsTrack::map_dragged() {
 }
 
 void StatsTrack::map_resized() {
-  const std::int32_t width = m_map.size().x;
-  if (m_fit_radius < 0 || width <= 0) return;
-  m_follow.set_scale(skinner::next_scale_step(m_fit_radius * 2.0 / width));
+  // The box's diameter over the map's shorter side, so that the trip fits a landscape map too.
+  const std::int32_t side = std::min(m_map.size().x, m_map.size().y);
+  if (m_fit_radius < 0 || side <= 0) return;
+  m_follow.set_scale(skinner::next_scale_step(m_fit_radius * 2.0 / side));
   m_fit_radius = -1;
   m_map.invalidate();
 }

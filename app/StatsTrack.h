@@ -7,7 +7,9 @@
 // remembers the map centre across runs in Navigation/StartPositionLongitude and Latitude.
 //
 // Decisions kept here:
-// - The first update comes before the form's layout, when the map has no width yet: a trip's
+// - A trip's fitting scale is the first step above its box's diameter over the map's shorter side
+//   (not always its width), so that the whole trip shows on landscape screens too.
+// - The first update comes before the form's layout, when the map has no size yet: a trip's
 //   fitting scale is then worked out at the map's first layout, and until then the scale stays.
 // - A stored start position that is not a number, or lies outside the earth's ranges, gives the
 //   default centre (83, 55) instead.

@@ -229,6 +229,22 @@ bool Track::has_room() const {
   };
   const std::uint64_t now = platform::monotonic_ms();
   if (m_space.known && now >= m_space.asked_ms && now - m_space.asked_ms < space_recheck_ms) {
+    // First a bound from the octet sums alone: a level holds at most one block more than its
+    // octets on the disk fill, and needs at most one more than its buffer and the new record fill.
+    // Room by the bound is room by the count below, which costs two divisions per level.
+    std::uint64_t on_disk = 0, waiting = max_octets_per_point;
+    for (int i = 0; i < levels; ++i) {
+      if (const correct_appending_file* file = level_file(i)) {
+        on_disk += file->physical_size();
+        waiting += file->buffered();
+      }
+    }
+    const std::uint64_t most_held = on_disk / m_space.block + levels;
+    const std::uint64_t most_grown = most_held > m_space.held_blocks ? most_held - m_space.held_blocks : 0;
+    const std::uint64_t asked_blocks = m_space.free / m_space.block;
+    const std::uint64_t least_free = asked_blocks > most_grown ? asked_blocks - most_grown : 0;
+    if (least_free >= waiting / m_space.block + levels + space_margin_blocks) return true;
+
     const std::uint64_t held = held_blocks(m_space.block);
     const std::uint64_t grown = held > m_space.held_blocks ? held - m_space.held_blocks : 0;
     const std::uint64_t asked = m_space.free / m_space.block;

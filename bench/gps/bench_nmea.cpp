@@ -35,7 +35,9 @@ const std::string& recorded_logs() {
   return all;
 }
 
-void BM_Framing(benchmark::State& state) {
+// Frames every recorded log once per iteration with `frame` (lexer, bytes -> sentences framed).
+template <typename Frame>
+void run_framing(benchmark::State& state, Frame frame) {
   const std::string& bytes = recorded_logs();
   if (bytes.empty()) {
     state.SkipWithError("recorded data folder absent");
@@ -44,35 +46,35 @@ void BM_Framing(benchmark::State& state) {
   std::int64_t sentences = 0;
   for (auto _ : state) {
     gps::NmeaLexer lexer;
-    for (char c : bytes) sentences += lexer.push(c) ? 1 : 0;
+    sentences += frame(lexer, bytes);
     benchmark::DoNotOptimize(sentences);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
   state.counters["sentences/s"] = benchmark::Counter(static_cast<double>(sentences), benchmark::Counter::kIsRate);
 }
+
+void BM_Framing(benchmark::State& state) {
+  run_framing(state, [](gps::NmeaLexer& lexer, const std::string& bytes) {
+    std::int64_t n = 0;
+    for (char c : bytes) n += lexer.push(c) ? 1 : 0;
+    return n;
+  });
+}
 BENCHMARK(BM_Framing);
 
 // The framing as the driver runs it: a port's chunk at a time.
 void BM_FramingChunks(benchmark::State& state) {
-  const std::string& bytes = recorded_logs();
-  if (bytes.empty()) {
-    state.SkipWithError("recorded data folder absent");
-    return;
-  }
-  std::int64_t sentences = 0;
-  for (auto _ : state) {
-    gps::NmeaLexer lexer;
+  run_framing(state, [](gps::NmeaLexer& lexer, const std::string& bytes) {
+    std::int64_t n = 0;
     for (std::size_t at = 0; at < bytes.size(); at += gps::receive_chunk_size) {
-      const std::size_t n = std::min(gps::receive_chunk_size, bytes.size() - at);
-      for (std::size_t taken = 0; taken < n;) {
-        taken += lexer.push(bytes.data() + at + taken, n - taken);
-        if (lexer.complete()) ++sentences;
+      const std::size_t chunk = std::min(gps::receive_chunk_size, bytes.size() - at);
+      for (std::size_t taken = 0; taken < chunk;) {
+        taken += lexer.push(bytes.data() + at + taken, chunk - taken);
+        if (lexer.complete()) ++n;
       }
     }
-    benchmark::DoNotOptimize(sentences);
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
-  state.counters["sentences/s"] = benchmark::Counter(static_cast<double>(sentences), benchmark::Counter::kIsRate);
+    return n;
+  });
 }
 BENCHMARK(BM_FramingChunks);
 

@@ -3,6 +3,7 @@
 // keys, the zoom steps, the start position read and written, and the values page's jump to a point.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -195,7 +196,7 @@ TEST_P(MapPageTest, TheTripShowsWholeAtAFittingScaleWithTheCursorAlongTheCourse)
   const Centre shown = centre();
   EXPECT_DOUBLE_EQ(shown.lon, box.first.longitude);
   EXPECT_DOUBLE_EQ(shown.lat, box.first.latitude);
-  EXPECT_EQ(shown.scale, skinner::next_scale_step(box.second * 2.0 / map_size().x));
+  EXPECT_EQ(shown.scale, skinner::next_scale_step(box.second * 2.0 / std::min(map_size().x, map_size().y)));
   for (int i = 0; i < 60; ++i) EXPECT_TRUE(pixel_of_point(i).inside) << "point " << i;
   // The trip's line is drawn, and the cursor on its last point points along the course (east):
   // the arrowhead's narrow tip lies ahead of the point, its wide back behind it. One step out, so
@@ -217,7 +218,7 @@ TEST_P(MapPageTest, TheTripShowsWholeAtAFittingScaleWithTheCursorAlongTheCourse)
   EXPECT_LT(ahead * 3, behind * 2) << "tip ahead, back behind: " << ahead << " " << behind;
   EXPECT_LE(std::abs(north - south), 3) << "symmetric about the course";
   // The line: pixels in the track colour over many columns (zoomed out one step, the trip spans
-  // about a quarter of the map's width).
+  // about a quarter of the map's shorter side).
   const int line_columns = app.ui([&] {
     app::StatsTrack& p = app.main_form()->stats_track();
     const skinner::Point at = p.position() + p.map().position();
@@ -232,7 +233,7 @@ TEST_P(MapPageTest, TheTripShowsWholeAtAFittingScaleWithTheCursorAlongTheCourse)
         }
     return columns;
   });
-  EXPECT_GE(line_columns, map_size().x / 8);
+  EXPECT_GE(line_columns, std::min(map_size().x, map_size().y) / 8);
   // menuView names the map page as the one shown.
   const auto entries = app.menu_entries(L"menuView");
   EXPECT_NE(std::find(entries.begin(), entries.end(), L"menuTrackView*"), entries.end());
@@ -521,12 +522,17 @@ TEST_P(MapPageTest, ATripShownBeforeTheMapHasASizeGetsItsScaleAtTheFirstLayout) 
     app::StatsTrack& p = app.main_form()->stats_track();
     p.map().set_bounds(p.map().position(), size);
   });
-  EXPECT_EQ(centre().scale, skinner::next_scale_step(radius * 2.0 / size.x));
+  EXPECT_EQ(centre().scale, skinner::next_scale_step(radius * 2.0 / std::min(size.x, size.y)));
   exit();
 }
 
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(EveryDeviceKind, MapPageTest, every_device_kind(), app_device_name);
+// The landscape screens: a map wider than high.
+INSTANTIATE_TEST_SUITE_P(Landscape, MapPageTest,
+                         ::testing::Values(AppDevice{"PocketPC", pw::Config::pocket_pc().with_screen(320, 240)},
+                                           AppDevice{"Smartphone", pw::Config::smartphone().with_screen(220, 176)}),
+                         app_device_name);
 
 }  // namespace montaro::testing

@@ -182,6 +182,9 @@ TEST_P(SmsTest, ATypedNumberWithAMinutePeriodGetsOnePositionAMinuteLaterAndCance
 
 TEST_P(SmsTest, ANumberPickedFromTheContactsIsSentToAtOnceBySend) {
   write_address_book(app.folder() / "data");
+  // A card whose number holds the list's separator: stored, it would split into other numbers.
+  std::ofstream(app.folder() / "data" / "montaro" / "contacts" / "zz.vcf", std::ios::binary)
+      << "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Zz;Hostile\r\nTEL;TYPE=CELL:+41|*separator*|+4190\r\nEND:VCARD\r\n";
   start_with_receiver();
   wait_for_position();
   app.command(L"menuSendPosition");
@@ -195,7 +198,8 @@ TEST_P(SmsTest, ANumberPickedFromTheContactsIsSentToAtOnceBySend) {
       out.push_back(app::ControlContactGrid::row_text(picker->contacts().contact_at(i)));
     return out;
   });
-  EXPECT_EQ(shown, (std::vector<std::wstring>{L"Brown, Anna +41 79 222 22 22", L"Desk, Zoe ", L"Müller, Jürg +49 170 1111111"}));
+  EXPECT_EQ(shown, (std::vector<std::wstring>{L"Brown, Anna +41 79 222 22 22", L"Desk, Zoe ", L"Müller, Jürg +49 170 1111111",
+                                              L"Zz, Hostile +41|*separator*|+4190"}));
   // Enter without a selection selects the top row; Down moves to the next.
   app.key(pw::vk::enter);
   app.key(pw::vk::down);
@@ -206,18 +210,26 @@ TEST_P(SmsTest, ANumberPickedFromTheContactsIsSentToAtOnceBySend) {
   EXPECT_EQ(rows(), (std::vector<std::wstring>{L"+49 170 1111111", L""}));
   EXPECT_TRUE(remove_enabled()) << "the picked number is selected";
 
-  // A contact without a mobile number adds nothing; Cancel in the picker neither.
-  app.click(L"btnContacts");
-  ASSERT_TRUE(app.wait_form(L"Contacts"));
-  app.ui([] { dynamic_cast<app::DialogContacts*>(AppDriver::form_named(L"Contacts"))->grid().set_selected(1); });
-  app.click(L"btnOk");
-  ASSERT_TRUE(app.wait_form(L"SendSMS"));
-  app.click(L"btnContacts");
-  ASSERT_TRUE(app.wait_form(L"Contacts"));
-  app.ui([] { dynamic_cast<app::DialogContacts*>(AppDriver::form_named(L"Contacts"))->grid().set_selected(0); });
-  app.click(L"btnCancel");
-  ASSERT_TRUE(app.wait_form(L"SendSMS"));
-  EXPECT_EQ(rows(), (std::vector<std::wstring>{L"+49 170 1111111", L""}));
+  // Picks that add nothing.
+  struct Pick {
+    const char* what;
+    std::int32_t row;
+    const wchar_t* button;
+  };
+  const Pick nothing_added[] = {
+      {"a contact without a mobile number", 1, L"btnOk"},
+      {"the picker cancelled", 0, L"btnCancel"},
+      {"a number holding the separator", 3, L"btnOk"},
+  };
+  for (const Pick& pick : nothing_added) {
+    SCOPED_TRACE(pick.what);
+    app.click(L"btnContacts");
+    ASSERT_TRUE(app.wait_form(L"Contacts"));
+    app.ui([&] { dynamic_cast<app::DialogContacts*>(AppDriver::form_named(L"Contacts"))->grid().set_selected(pick.row); });
+    app.click(pick.button);
+    ASSERT_TRUE(app.wait_form(L"SendSMS"));
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{L"+49 170 1111111", L""}));
+  }
 
   app.click(L"btnSend");
   ASSERT_TRUE(app.wait_form(L"Main"));
@@ -275,6 +287,28 @@ TEST_P(SmsTest, CancelAfterEditsLeavesTheSettingsAndTheirFileAsTheyWere) {
   ASSERT_TRUE(app.wait_form(L"Main"));
   EXPECT_EQ(setting(L"Address"), L"+4100" + separator + L"+4200" + separator + separator);
   EXPECT_EQ(setting(L"Period"), L"300");
+}
+
+TEST_P(SmsTest, TheStoredPeriodSelectsItsEntryAndAnyOtherValueShowsNever) {
+  ASSERT_NO_FATAL_FAILURE(app.start_to_main_form());
+  struct Case {
+    const wchar_t* stored;
+    const wchar_t* shown;
+  };
+  const Case cases[] = {
+      {L"300", L"SEND_PERIOD_5_MIN"},  {L"60.000000", L"SEND_PERIOD_1_MIN"}, {L"3600", L"SEND_PERIOD_60_MIN"},
+      {L"120", L"SEND_PERIOD_NEVER"},  {L"often", L"SEND_PERIOD_NEVER"},     {L"0", L"SEND_PERIOD_NEVER"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::text::to_utf8(c.stored));
+    app.ui([&] { sms(L"Period").set(c.stored); });
+    app.command(L"menuSendPosition");
+    ASSERT_TRUE(app.wait_form(L"SendSMS"));
+    EXPECT_EQ(app.selected_item(L"SendSMS", L"cmbPeriod"), app.ui([&] { return translated(c.shown); }));
+    app.click(L"btnCancel");
+    ASSERT_TRUE(app.wait_form(L"Main"));
+    EXPECT_EQ(setting(L"Period"), c.stored);
+  }
 }
 
 // The map page sends a label as the edit form's "btnSend" asks, through the program's seam: the

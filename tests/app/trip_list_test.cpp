@@ -419,6 +419,11 @@ TEST_P(TripListTest, ATripIsMadeRecordedPausedMovedKeptOverARestartAndDeletedOnl
   // Within 100 s of recording the trip's file is written again, with what it recorded.
   ASSERT_TRUE(app.wait_advancing([&] { return file_text(stat) != created; }, 100, std::chrono::seconds(60)));
   EXPECT_NE(file_text(stat).find("Pause=\"false\""), std::string::npos) << file_text(stat);
+  // Meanwhile the distance grew; the stop time moves on, the start stays.
+  EXPECT_NE(row()[0], early[0]);
+  ASSERT_TRUE(app.wait_advancing([&] { return row()[1] != early[1]; }));
+  const std::wstring later = row()[1];
+  EXPECT_EQ(later.substr(0, later.find(L" - ")), early[1].substr(0, early[1].find(L" - "))) << "the same start";
 
   // Pause from the tap-and-hold menu: nothing more is stored.
   hold(0);

@@ -173,6 +173,10 @@ TEST_P(GoldenTest, TheScreenMatchesItsGolden) {
       if (scene == Scene::Position) {
         const std::wstring speed = app.ui([] { return Document::instance()->format_speed(27 * 1852.0 / 3600.0, 1); });
         ASSERT_TRUE(app.wait_advancing([&] { return app.text_of(L"Main", L"lcdBig") == speed; }));
+        // The acceleration of the first fix is its whole speed; how many fixes follow it within the
+        // next seconds depends on the receiver's thread, so the screen is taken once a second fix
+        // of the same speed shows none.
+        ASSERT_TRUE(app.wait_advancing([&] { return app.text_of(L"Main", L"lcd1") == L"0.0"; }));
       }
       // The widgets settle on the state; the receiver's data stays the same from here on.
       app.advance(3000);

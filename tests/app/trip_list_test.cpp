@@ -226,7 +226,7 @@ TEST_P(TripListTest, TheFirstTripIsSelectedATapOnARowsIconTogglesThatTripAndUpAn
   finish();
 }
 
-TEST_P(TripListTest, TheViewCommandsMakeTheSelectedRowsTripCurrentAndTheRideViewKeepsIt) {
+TEST_P(TripListTest, TheViewCommandsAndEnterMakeTheSelectedRowsTripCurrentAndTheRideViewKeepsIt) {
   start();
   add_trip("One");
   add_trip("Two");
@@ -239,6 +239,7 @@ TEST_P(TripListTest, TheViewCommandsMakeTheSelectedRowsTripCurrentAndTheRideView
   const Step steps[] = {
       {1, L"menuStatisticView", 1}, {0, L"menuRideView", 1}, {0, L"menuAltitudeView", 0},
       {1, L"menuSpeedView", 1},     {0, L"menuRideView", 1}, {0, L"menuStatisticView", 0},
+      {1, L"menuTrackView", 1},     {0, L"menuRideView", 1},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(platform::text::to_utf8(s.command));
@@ -246,6 +247,12 @@ TEST_P(TripListTest, TheViewCommandsMakeTheSelectedRowsTripCurrentAndTheRideView
     app.command(s.command);
     EXPECT_EQ(app.ui([] { return Document::instance()->current_statistic_index(); }), s.current);
   }
+  // Enter on the first page shows the selected row's trip on the map.
+  ASSERT_TRUE(app.visible(L"Main", L"panStatsList"));
+  app.key(pw::vk::enter);
+  EXPECT_EQ(app.ui([] { return Document::instance()->current_statistic_index(); }), 0);
+  EXPECT_TRUE(app.visible(L"Main", L"panStatsTrack"));
+  EXPECT_FALSE(app.visible(L"Main", L"panStatsList"));
   finish();
 }
 
@@ -419,6 +426,11 @@ TEST_P(TripListTest, ATripIsMadeRecordedPausedMovedKeptOverARestartAndDeletedOnl
   // Within 100 s of recording the trip's file is written again, with what it recorded.
   ASSERT_TRUE(app.wait_advancing([&] { return file_text(stat) != created; }, 100, std::chrono::seconds(60)));
   EXPECT_NE(file_text(stat).find("Pause=\"false\""), std::string::npos) << file_text(stat);
+  // Meanwhile the distance grew; the stop time moves on, the start stays.
+  EXPECT_NE(row()[0], early[0]);
+  ASSERT_TRUE(app.wait_advancing([&] { return row()[1] != early[1]; }));
+  const std::wstring later = row()[1];
+  EXPECT_EQ(later.substr(0, later.find(L" - ")), early[1].substr(0, early[1].find(L" - "))) << "the same start";
 
   // Pause from the tap-and-hold menu: nothing more is stored.
   hold(0);

@@ -87,7 +87,8 @@ DialogSendSMS::DialogSendSMS(skinner::Form* parent, skinner::Properties& propert
   m_label.set_visible(position_mode);
   for (const Period& period : periods) m_period.items.push_back(properties.translate_text(period.text));
   m_period.set_selected(0);
-  const int stored = Document::instance()->settings()[L"SMS"][L"Period"].as_int(0);
+  // Read as the timer reads it, so that "60.000000" written by hand shows the minute it sends at.
+  const double stored = Document::instance()->settings()[L"SMS"][L"Period"].as_double(0);
   for (std::size_t i = 0; i < std::size(periods); ++i)
     if (periods[i].seconds == stored) {
       m_period.set_selected(static_cast<std::int32_t>(i));

@@ -28,11 +28,6 @@ unsigned char nmea_checksum(std::string_view text) {
 
 NmeaLexer::NmeaLexer() = default;
 
-void NmeaLexer::reset() {
-  m_size = 0;
-  m_complete = false;
-}
-
 std::size_t NmeaLexer::push(const char* bytes, std::size_t count) {
   if (m_complete) reset();
   const char* p = bytes;

@@ -32,10 +32,14 @@ class NmeaLexer {
   // Takes the next received byte. Returns true when it completed a checksummed sentence, which
   // sentence() then holds until the next call.
   bool push(char byte) {
-    // Most bytes extend a candidate.
-    if (!m_complete && m_size > 0 && m_size < max_length && byte != '$' && byte != '\r' && byte != '\n') {
-      m_buffer[m_size++] = byte;
-      return false;
+    // Most bytes extend a candidate or lie between sentences.
+    if (m_complete) reset();
+    if (byte != '$' && byte != '\r' && byte != '\n') {
+      if (m_size == 0) return false;
+      if (m_size < max_length) {
+        m_buffer[m_size++] = byte;
+        return false;
+      }
     }
     push(&byte, 1);
     return m_complete;
@@ -53,7 +57,10 @@ class NmeaLexer {
   std::string_view body() const;
 
   // Forgets a partly received candidate.
-  void reset();
+  void reset() {
+    m_size = 0;
+    m_complete = false;
+  }
 
   // Characters of the candidate being received (0 when none); bounded by max_length.
   std::size_t pending() const { return m_complete ? 0 : m_size; }

@@ -289,6 +289,28 @@ TEST_P(SmsTest, CancelAfterEditsLeavesTheSettingsAndTheirFileAsTheyWere) {
   EXPECT_EQ(setting(L"Period"), L"300");
 }
 
+TEST_P(SmsTest, TheStoredPeriodSelectsItsEntryAndAnyOtherValueShowsNever) {
+  ASSERT_NO_FATAL_FAILURE(app.start_to_main_form());
+  struct Case {
+    const wchar_t* stored;
+    const wchar_t* shown;
+  };
+  const Case cases[] = {
+      {L"300", L"SEND_PERIOD_5_MIN"},  {L"60.000000", L"SEND_PERIOD_1_MIN"}, {L"3600", L"SEND_PERIOD_60_MIN"},
+      {L"120", L"SEND_PERIOD_NEVER"},  {L"often", L"SEND_PERIOD_NEVER"},     {L"0", L"SEND_PERIOD_NEVER"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::text::to_utf8(c.stored));
+    app.ui([&] { sms(L"Period").set(c.stored); });
+    app.command(L"menuSendPosition");
+    ASSERT_TRUE(app.wait_form(L"SendSMS"));
+    EXPECT_EQ(app.selected_item(L"SendSMS", L"cmbPeriod"), app.ui([&] { return translated(c.shown); }));
+    app.click(L"btnCancel");
+    ASSERT_TRUE(app.wait_form(L"Main"));
+    EXPECT_EQ(setting(L"Period"), c.stored);
+  }
+}
+
 // The map page sends a label as the edit form's "btnSend" asks, through the program's seam: the
 // SMS dialog in label mode (no period), then one label message per number.
 TEST_P(SmsTest, ALabelSentFromItsEditFormLeavesOneLabelMessageAndKeepsThePeriod) {

@@ -2,7 +2,7 @@
 // (tools/nmea-daygen, then tools/trip-stats --stat) in the documents' trips folder: one row per
 // value of the activity, in the chosen units, with the date of each value that was reached; the
 // large display and the picture of the value's kind follow the selected row; Enter or a double
-// tap selects the track point at which the value was reached and asks the main form for the map.
+// tap selects the track point at which the value was reached and shows it on the map page.
 // The dates are shown in the C locale, so the texts do not depend on the machine.
 #include <gtest/gtest.h>
 
@@ -211,15 +211,7 @@ class ValuesPage : public ::testing::TestWithParam<AppDevice> {
       return pw::client_to_screen(AppDriver::form_named(L"Main")->window(), platform::gfx::Point{at.x, at.y});
     });
   }
-  // How often the page's request for the map reached the main form as the log tells it (while
-  // there is no map page nobody answers it), and whether the map page shows.
-  std::size_t map_requests_logged() {
-    const std::wstring log = app.log_text();
-    const std::wstring line = L"nobody answers the command menuTrackViewFromStatistics";
-    std::size_t count = 0;
-    for (std::size_t at = log.find(line); at != std::wstring::npos; at = log.find(line, at + 1)) ++count;
-    return count;
-  }
+  // Whether the map page shows (the main form's answer to the page's request for the map).
   bool map_shown() {
     return app.ui([&] {
       skinner::ControlPanel* page = app.main_form()->current_page();
@@ -325,7 +317,6 @@ TEST_P(ValuesPage, TheLargeDisplayAndThePictureFollowTheSelectedRow) {
   EXPECT_EQ(selected_row(), top_speed);
   EXPECT_EQ(text_on_page(L"frmName"), L"Top speed");
   EXPECT_EQ(app.ui([] { return Document::instance()->selected_point(); }), -1);
-  EXPECT_EQ(map_requests_logged(), 0u);
   EXPECT_FALSE(map_shown());
 
   // A selection beyond the rows of a shorter list: row 0's value until the selection moves
@@ -360,7 +351,6 @@ TEST_P(ValuesPage, EnterOrADoubleTapSelectsThePointOfTheValueAndAsksForTheMap) {
     // Back to the values page for each case (the map page, where there is one, takes over).
     app.command(L"menuStatisticView");
     select_row(row_of(c.key));
-    const std::size_t requests = map_requests_logged();
     if (c.double_tap) {
       const platform::gfx::Point at = row_on_screen(row_of(c.key));
       app.driver().tap(at);
@@ -389,7 +379,9 @@ TEST_P(ValuesPage, EnterOrADoubleTapSelectsThePointOfTheValueAndAsksForTheMap) {
         EXPECT_NEAR(stored.height, value.number(), 0.01);
       }
     });
-    EXPECT_TRUE(map_shown() || map_requests_logged() == requests + 1);
+    // The map shows that point of the same trip.
+    EXPECT_TRUE(map_shown());
+    EXPECT_EQ(app.ui([] { return Document::instance()->current_statistic_index(); }), 0);
   }
   finish();
 }
@@ -404,7 +396,7 @@ TEST_P(ValuesPage, WithoutATripTheListIsEmptyAndEnterDoesNothing) {
   app.key(pw::vk::down);
   app.key(pw::vk::enter);
   EXPECT_EQ(text_on_page(L"lcdValue"), shown);
-  EXPECT_EQ(map_requests_logged(), 0u);
+  EXPECT_FALSE(map_shown());
   EXPECT_TRUE(app.visible(L"Main", L"panStatsValues"));
   finish();
 }

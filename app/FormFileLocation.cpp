@@ -132,15 +132,29 @@ void FormFileLocation::on_selection_changed(skinner::Control* sender) {
   if (sender == &m_drives) show_free_space();
 }
 
+void FormFileLocation::show_refusal(const wchar_t* caption, const wchar_t* text, const std::wstring& detail) {
+  skinner::Properties& texts = properties();
+  std::wstring body = texts.translate_text(text);
+  if (!detail.empty()) body += L"\n" + detail;
+  skinner::FormMessage message(this, texts, texts.translate_text(caption), body, L"MessageOk");
+  message.do_modal();
+}
+
 void FormFileLocation::confirm() {
   if (!is_acceptable_trip_name(m_name.get_text())) {
-    skinner::Properties& texts = properties();
-    skinner::FormMessage message(this, texts, texts.translate_text(L"INVALID_TRIP_NAME_CAPTION"),
-                                 texts.translate_text(L"INVALID_TRIP_NAME"), L"MessageOk");
-    message.do_modal();
+    show_refusal(L"INVALID_TRIP_NAME_CAPTION", L"INVALID_TRIP_NAME");
     return;
   }
-  if (path().empty()) return;  // no place: nothing to confirm
+  if (path().empty()) {
+    // The place's folder is gone (a card taken out while the form was open, no documents
+    // folder): say so and let the user choose another place.
+    const std::wstring* place = m_drives.item_at(m_drives.get_selected());
+    get_log() << L"FormFileLocation::confirm the place's folder cannot be found: " << (place ? *place : L"")
+              << L"\n";
+    show_refusal(L"PLACE_NOT_FOUND_CAPTION", L"PLACE_NOT_FOUND", place ? *place : L"");
+    show_free_space();
+    return;
+  }
   m_confirmed = true;
   close();
 }

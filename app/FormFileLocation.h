@@ -72,6 +72,8 @@ class FormFileLocation : public skinner::Form {
  private:
   void show_free_space();
   void confirm();
+  // A "MessageOk" with the translated caption and text, `detail` on a line of its own.
+  void show_refusal(const wchar_t* caption, const wchar_t* text, const std::wstring& detail = L"");
 
   skinner::ControlEdit m_name;
   skinner::ControlComboBoxStringReadonly m_drives;

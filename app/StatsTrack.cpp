@@ -56,12 +56,18 @@ bool ControlMapToggleMode::set_bounds(skinner::Point position, skinner::Point si
 StatsTrack::StatsTrack(skinner::Container& owner)
     : ControlPanel(owner, L"panStatsTrack", from_skin),
       m_map(*this, inner(), &m_follow, &Document::instance()->map_sets().view()),
+      m_grid(inner(), L"Track", from_skin),
+      m_scale(inner(), L"Scale", from_skin, &m_follow, &Document::instance()->distance_format()),
       m_minus(inner(), L"menuMinus", L"", 100, skinner::placement_ok),
       m_plus(inner(), L"menuPlus", L"", 101, skinner::placement_ok),
       m_track(inner(), L"Track", from_skin, &m_follow),
       m_info(inner()),
       m_gps(inner(), L"GPS", from_skin),
       m_gps_text(inner(), L"GPSText", from_skin),
+      m_target(inner(), L"Target", from_skin, &m_follow),
+      m_labels(inner(), L"Labels", from_skin, &m_follow, &Document::instance()->labels()),
+      m_destination(inner(), L"Destination", from_skin, &m_follow),
+      m_compass(inner(), L"Compas", from_skin, &m_follow),
       m_title(inner(), L"ViewTitle", from_skin) {
   m_minus.set_position(0);
   m_plus.set_position(1);
@@ -69,6 +75,7 @@ StatsTrack::StatsTrack(skinner::Container& owner)
     m_minus.set_caption(translate(L"menuZoomOut"));
     m_plus.set_caption(translate(L"menuZoomIn"));
   }
+  m_destination.set_visible(false);
   start_timer(timer_seconds);
 }
 
@@ -148,6 +155,8 @@ bool StatsTrack::read_current_point(GPSPoint& point) {
 }
 
 void StatsTrack::update(const Hint& hint) {
+  show_overlay_settings();
+  if (hint.labels) follow_destination();
   if (hint.statistic) show_trip();
   GPSPoint point;
   if (!m_free && read_current_point(point))
@@ -159,6 +168,7 @@ void StatsTrack::update(const Hint& hint) {
 }
 
 void StatsTrack::show_point(const GPSPoint& point) {
+  m_target.set_point(point);
   const atlas::engine::ProjectedPoint at = m_follow.project(point.longitude, point.latitude);
   const skinner::Point size = m_map.size();
   if (!(at.visible && at.x > 0 && at.x < size.x && at.y > 0 && at.y < size.y)) {
@@ -189,6 +199,15 @@ void StatsTrack::on_command(const std::wstring& command) {
     }
     document.update(point_hint());
     invalidate();
+  } else if (command == L"menuSetPushpin") {
+    set_pushpin();
+  } else if (command == L"menuPushpins") {
+    manage_pushpins();
+  } else if (command == L"menuShowDirection") {
+    show_direction();
+  } else if (command == L"menuCancelShowDirection") {
+    cancel_direction();
+    invalidate();
   }
 }
 
@@ -202,6 +221,10 @@ void StatsTrack::on_menu_popup(skinner::MenuItem* menu, std::int32_t) {
   };
   entry(L"menuFollowTrack", !m_free && following);
   entry(L"menuStayOnTrack", !m_free && !following);
+  menu->separate_last();
+  entry(m_destination.own_visible() ? L"menuCancelShowDirection" : L"menuShowDirection", false);
+  entry(L"menuSetPushpin", false);
+  entry(L"menuPushpins", false);
   menu->separate_last();
 }
 

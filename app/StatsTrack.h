@@ -22,6 +22,8 @@
 #include "gps/GPSPoint.h"
 #include "gps/Listener.h"
 #include "maps/GPSWidgets.h"
+#include "maps/Labels.h"
+#include "maps/MapOverlays.h"
 #include "maps/MapTrack.h"
 #include "maps/MapWidget.h"
 #include "ui/Menu.h"
@@ -76,9 +78,24 @@ class StatsTrack : public skinner::ControlPanel, public gps::Listener, public Do
   atlas::engine::TransformationFollow& transformation() { return m_follow; }
   ControlMapToggleMode& map() { return m_map; }
   skinner::ControlMapTrack& track_layer() { return m_track; }
+  skinner::ControlMapDestinationRouting& destination() { return m_destination; }
+  const std::wstring& destination_name() const { return m_destination_name; }
   ControlInfoPanel& info_panel() { return m_info; }
 
  private:
+  // The label commands (StatsTrackLabels.cpp): "menuSetPushpin", "menuPushpins",
+  // "menuShowDirection", "menuCancelShowDirection".
+  void set_pushpin();
+  void manage_pushpins();
+  void show_direction();
+  void cancel_direction();
+  // Points the destination arrow at the label and shows it.
+  void aim_at(const Label& label);
+  // At a labels hint: the destination label's new place, or no arrow when it is gone.
+  void follow_destination();
+  // The View settings of the overlays, and the target while a point is chosen on a tied map.
+  void show_overlay_settings();
+
   // The free-map flag, then the document's update with the point flag.
   void set_free(bool free);
   // The current trip became another: the title, the map centre and scale, the track layer.
@@ -90,12 +107,19 @@ class StatsTrack : public skinner::ControlPanel, public gps::Listener, public Do
 
   atlas::engine::TransformationFollow m_follow;
   ControlMapToggleMode m_map;
+  skinner::ControlMapGrid m_grid;  // reads the track layer's skin entry "Track"
+  skinner::ControlMapScale m_scale;
   skinner::MenuMainButton m_minus;
   skinner::MenuMainButton m_plus;
   skinner::ControlMapTrack m_track;
   ControlInfoPanel m_info;
   ControlGPSState m_gps;
   ControlGPSStateText m_gps_text;
+  skinner::ControlMapTarget m_target;
+  skinner::ControlMapLabels m_labels;
+  skinner::ControlMapDestinationRouting m_destination;  // hidden until a label is chosen
+  std::wstring m_destination_name;
+  skinner::ControlMapCompass m_compass;
   skinner::ControlFrame m_title;
   skinner::KeyCode m_pressed = skinner::key::none;
   bool m_free = false;

@@ -357,16 +357,22 @@ void DialogLabels::export_labels() {
   refresh();
 }
 
-void DialogLabels::save() {
-  if (!labels().save())
-    tell(L"SAVE_LABELS_FAILED_CAPTION",
-         properties().translate_text(L"SAVE_LABELS_FAILED") + L"\n" + liba::expand_path(labels().path()));
-}
-
-void DialogLabels::tell(const std::wstring& caption_key, const std::wstring& text) {
-  FormMessage message(this, properties(), properties().translate_text(caption_key), text, L"MessageOk");
+namespace {
+void tell_on(Form& parent, const std::wstring& caption_key, const std::wstring& text) {
+  Properties& properties = parent.properties();
+  FormMessage message(&parent, properties, properties.translate_text(caption_key), text, L"MessageOk");
   message.do_modal();
 }
+}  // namespace
+
+bool save_labels(Form& parent, Labels& labels) {
+  if (labels.save()) return true;
+  tell_on(parent, L"SAVE_LABELS_FAILED_CAPTION",
+          parent.properties().translate_text(L"SAVE_LABELS_FAILED") + L"\n" + liba::expand_path(labels.path()));
+  return false;
+}
+
+void DialogLabels::tell(const std::wstring& caption_key, const std::wstring& text) { tell_on(*this, caption_key, text); }
 
 bool DialogLabels::confirm(const std::wstring& caption_key, const std::wstring& text_key) {
   FormMessage message(this, properties(), properties().translate_text(caption_key),

@@ -32,6 +32,10 @@
 
 namespace skinner {
 
+// Saves the store to its file; a failure is shown in a "MessageOk" form over `parent`, naming the
+// file. False when it failed.
+bool save_labels(Form& parent, Labels& labels);
+
 class DialogFindLabel : public Form {
  public:
   // The label list: column 0 the tick box (width 0 without tick boxes), column 1 the icon, column 2
@@ -142,8 +146,7 @@ class DialogLabels : public DialogFindLabel {
   void remove_ticked();
   void import_labels();
   void export_labels();
-  // Saves the store; a failure is shown.
-  void save();
+  void save() { save_labels(*this, labels()); }
   void tell(const std::wstring& caption_key, const std::wstring& text);
   bool confirm(const std::wstring& caption_key, const std::wstring& text_key);
 

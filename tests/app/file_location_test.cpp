@@ -274,6 +274,30 @@ TEST_P(FileLocationTest, NamesThatWouldLeaveTheChosenFolderAreRefusedAndTheFormS
   exit_program();
 }
 
+TEST_P(FileLocationTest, OkOnACardTakenOutWhileTheFormIsOpenSaysSoAndAnotherPlaceStillWorks) {
+  fs::create_directories(card());
+  ScopedEnv variable("MONTARO_STORAGE_CARDS", card().string());
+  start_to_main_form();
+  app.command(L"menuNew");
+  ASSERT_TRUE(app.wait_form(L"FileLocation"));
+  set_name(L"Ride");
+  ASSERT_TRUE(app.select_item(L"FileLocation", L"cmbDrives", L"card"));
+  fs::remove_all(card());
+  app.click(L"btnOk");
+  ASSERT_TRUE(app.wait_form(L"MessageOk")) << "OK on a place that is gone must say so";
+  EXPECT_EQ(message_caption(), translated(L"PLACE_NOT_FOUND_CAPTION"));
+  app.click(L"btnOk");
+  ASSERT_TRUE(app.wait_form(L"FileLocation")) << "the form stays open for another place";
+  EXPECT_TRUE(trips().empty());
+  EXPECT_FALSE(fs::exists(card()));
+  ASSERT_TRUE(app.select_item(L"FileLocation", L"cmbDrives", main_memory()));
+  app.click(L"btnOk");
+  ASSERT_TRUE(app.wait_form(L"Main"));
+  EXPECT_EQ(trips(), (std::vector<std::wstring>{wide(documents_trips() / "Ride.stat")}));
+  EXPECT_TRUE(fs::exists(documents_trips() / "Ride.stat"));
+  exit_program();
+}
+
 TEST(TripName, AcceptedNamesAreOnePlainFileName) {
   struct Case {
     std::wstring name;

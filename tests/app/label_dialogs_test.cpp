@@ -71,16 +71,7 @@ class LabelDialogsTest : public FormTest, public ::testing::WithParamInterface<D
   std::filesystem::path labels_file() const { return program / "labels.lbl"; }
   // The names in the labels file as it is on disc, in file order (read as text: loading would
   // fold equal labels together).
-  std::vector<std::wstring> saved_names() const { return names_in(labels_file()); }
-  static std::vector<std::wstring> names_in(const std::filesystem::path& file) {
-    const std::string text = read_file(file);
-    std::vector<std::wstring> out;
-    for (std::size_t at = text.find("<Label name=\""); at != std::string::npos; at = text.find("<Label name=\"", at + 1)) {
-      const std::size_t from = at + 13;
-      out.push_back(platform::text::from_utf8(text.substr(from, text.find('"', from) - from)));
-    }
-    return out;
-  }
+  std::vector<std::wstring> saved_names() const { return label_names_in(labels_file()); }
 
   static skinner::Form* top() { return skinner::Form::current_modal(); }
   template <class T>

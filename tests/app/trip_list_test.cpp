@@ -226,7 +226,7 @@ TEST_P(TripListTest, TheFirstTripIsSelectedATapOnARowsIconTogglesThatTripAndUpAn
   finish();
 }
 
-TEST_P(TripListTest, TheViewCommandsMakeTheSelectedRowsTripCurrentAndTheRideViewKeepsIt) {
+TEST_P(TripListTest, TheViewCommandsAndEnterMakeTheSelectedRowsTripCurrentAndTheRideViewKeepsIt) {
   start();
   add_trip("One");
   add_trip("Two");
@@ -239,6 +239,7 @@ TEST_P(TripListTest, TheViewCommandsMakeTheSelectedRowsTripCurrentAndTheRideView
   const Step steps[] = {
       {1, L"menuStatisticView", 1}, {0, L"menuRideView", 1}, {0, L"menuAltitudeView", 0},
       {1, L"menuSpeedView", 1},     {0, L"menuRideView", 1}, {0, L"menuStatisticView", 0},
+      {1, L"menuTrackView", 1},     {0, L"menuRideView", 1},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(platform::text::to_utf8(s.command));
@@ -246,6 +247,12 @@ TEST_P(TripListTest, TheViewCommandsMakeTheSelectedRowsTripCurrentAndTheRideView
     app.command(s.command);
     EXPECT_EQ(app.ui([] { return Document::instance()->current_statistic_index(); }), s.current);
   }
+  // Enter on the first page shows the selected row's trip on the map.
+  ASSERT_TRUE(app.visible(L"Main", L"panStatsList"));
+  app.key(pw::vk::enter);
+  EXPECT_EQ(app.ui([] { return Document::instance()->current_statistic_index(); }), 0);
+  EXPECT_TRUE(app.visible(L"Main", L"panStatsTrack"));
+  EXPECT_FALSE(app.visible(L"Main", L"panStatsList"));
   finish();
 }
 

@@ -21,7 +21,13 @@ void ControlStatisticGrid::load() {
   m_icon_size = get_scaled_int(L"IconSize", 0);
 }
 
-void ControlStatisticGrid::update(const Hint&) { invalidate(); }
+void ControlStatisticGrid::update(const Hint&) {
+  // A deleted last row leaves the selection past the end: the row before it is selected, so that
+  // the trip commands keep a trip to act on (none once the list is empty).
+  const std::int32_t rows = row_count();
+  if (get_selected() >= rows) set_selected(rows - 1);
+  invalidate();
+}
 
 std::int32_t ControlStatisticGrid::row_count() const {
   return static_cast<std::int32_t>(Document::instance()->statistics().size());

@@ -25,7 +25,7 @@ class ControlStatisticGrid : public skinner::ControlGrid,
 
   // The grid's skin, then "ItemNormalBold", "ItemNormalOdd", "Play", "Pause" and "IconSize".
   void load() override;
-  // Repaints on every hint.
+  // Repaints on every hint; a selection past the last row moves to the last row.
   void update(const Hint& hint) override;
 
   // One column; a row per trip, counted afresh at each question.

@@ -5,12 +5,14 @@
 //   3,600 points each (one hour at one fix per second). Goal: 200 trips cost at most twice no trip.
 // - BM_TimerTick/...: one 0.1 s tick of the main form's timer with the loop's work after it (the
 //   repaints it causes), while idle, while a driver delivers one fix per tick, and while that fix
-//   also goes into a recording trip.
+//   also goes into a recording trip of an hour or of a day, on the first page, the map page and the
+//   altitude profile (a day-long trip must not make a tick dearer).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,35 +57,41 @@ class TickDriver final : public gps::Driver {
   long m_count = 0;
 };
 
-// One hour of a generated day as a stored trip, made once by the tools the program ships with.
-const fs::path& hour_trip() {
-  static const fs::path trip = [] {
-    const fs::path folder = fs::temp_directory_path() / ("montaro-bench-trip-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    const fs::path stat = folder / "Hour.stat";
-    const std::string command = std::string(MONTARO_DAYGEN) + " --duration 60 2>/dev/null | " + MONTARO_TRIP_STATS +
-                                " - --stat '" + stat.string() + "' >/dev/null";
-    if (std::system(command.c_str()) != 0) std::abort();
+// A generated day of `minutes` as a stored trip, made once per length by the tools the program
+// ships with, in a folder of this process removed at its exit.
+const fs::path& generated_trip(int minutes) {
+  static const fs::path folder = [] {
+    const fs::path f = fs::temp_directory_path() / ("montaro-bench-trip-" + std::to_string(::getpid()));
+    fs::create_directories(f);
     std::atexit([] { fs::remove_all(fs::temp_directory_path() / ("montaro-bench-trip-" + std::to_string(::getpid()))); });
-    return stat;
+    return f;
   }();
-  return trip;
+  static std::map<int, fs::path> made;
+  auto [it, fresh] = made.try_emplace(minutes, folder / ("T" + std::to_string(minutes) + ".stat"));
+  if (fresh) {
+    const std::string command = std::string(MONTARO_DAYGEN) + " --duration " + std::to_string(minutes) +
+                                " 2>/dev/null | " + MONTARO_TRIP_STATS + " - --stat '" + it->second.string() +
+                                "' >/dev/null";
+    if (std::system(command.c_str()) != 0) std::abort();
+  }
+  return it->second;
 }
 
-// Copies of the hour's trip (its statistics file and every level) as Trip000, Trip001... in the
+// Copies of a generated trip (its statistics file and every level) as Trip000, Trip001... in the
 // program's trip folder.
-void store_trips(const AppDriver& app, int count) {
+void store_trips(const AppDriver& app, int count, int minutes = 60) {
   const fs::path into = app.folder() / "documents" / "My Montaro";
   fs::create_directories(into);
-  const fs::path stat = hour_trip();
+  const fs::path stat = generated_trip(minutes);
+  const std::string base = stat.stem().string() + ".";
   for (int i = 0; i < count; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "Trip%03d", i);
     fs::copy_file(stat, into / (std::string(name) + ".stat"));
     for (const auto& entry : fs::directory_iterator(stat.parent_path())) {
       const std::string file = entry.path().filename().string();
-      if (file.rfind("Hour.", 0) != 0 || entry.path().extension() == ".stat") continue;
-      fs::copy_file(entry.path(), into / (name + file.substr(4)));
+      if (file.rfind(base, 0) != 0 || entry.path().extension() == ".stat") continue;
+      fs::copy_file(entry.path(), into / (name + file.substr(base.size() - 1)));
     }
   }
 }
@@ -106,20 +114,26 @@ BENCHMARK(BM_StartUp)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealT
 
 enum class Load { idle, fix, recording };
 
+// Args: the load; the page shown (0 speedometer and trips, 1 map, 2 altitude profile); the length of
+// the stored trip that records, in minutes (a longer trip must not cost more per tick).
 void BM_TimerTick(benchmark::State& state) {
   const Load load = static_cast<Load>(state.range(0));
+  const wchar_t* const pages[] = {L"menuRideView", L"menuTrackView", L"menuAltitudeView"};
+  const wchar_t* page = pages[state.range(1)];
   AppDriver app;
-  if (load == Load::recording) store_trips(app, 1);
+  if (load == Load::recording) store_trips(app, 1, static_cast<int>(state.range(2)));
   app.start();
   // The receiver form that a first start shows goes; the main form runs on its own.
   app.ui([] {
     if (skinner::Form* top = skinner::Form::current_modal(); top && !dynamic_cast<app::MainForm*>(top)) top->close();
   });
   app.advance(100);
-  app.ui([load] {
+  app.ui([load, page] {
     for (skinner::Form* f : skinner::Form::all_forms())
-      if (auto* form = dynamic_cast<app::MainForm*>(f); form && load != Load::idle)
-        form->set_driver(std::make_unique<TickDriver>());
+      if (auto* form = dynamic_cast<app::MainForm*>(f)) {
+        if (load != Load::idle) form->set_driver(std::make_unique<TickDriver>());
+        form->on_command(page);
+      }
     if (load == Load::recording) Document::instance()->statistics().front()->resume();
   });
   constexpr std::uint64_t ticks = 600;  // one minute of the program's time per measurement
@@ -129,10 +143,15 @@ void BM_TimerTick(benchmark::State& state) {
   if (app.wait_exit() != 0) state.SkipWithError("the program did not end with 0");
 }
 BENCHMARK(BM_TimerTick)
-    ->ArgName("idle0_fix1_recording2")
-    ->Arg(static_cast<int>(Load::idle))
-    ->Arg(static_cast<int>(Load::fix))
-    ->Arg(static_cast<int>(Load::recording))
+    ->ArgNames({"load", "page", "trip_minutes"})
+    ->Args({static_cast<int>(Load::idle), 0, 0})
+    ->Args({static_cast<int>(Load::fix), 0, 0})
+    ->Args({static_cast<int>(Load::recording), 0, 60})
+    ->Args({static_cast<int>(Load::recording), 0, 1440})
+    ->Args({static_cast<int>(Load::recording), 1, 60})
+    ->Args({static_cast<int>(Load::recording), 1, 1440})
+    ->Args({static_cast<int>(Load::recording), 2, 60})
+    ->Args({static_cast<int>(Load::recording), 2, 1440})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -1,13 +1,17 @@
 // Feeds arbitrary octets through the receiver driver (framing, sentence decoders, fix assembly),
 // in chunks whose sizes the input chooses, and checks what the driver promises whatever a device
 // sends: a valid state, bounded lists, and fixes and satellites whose values stay in their ranges
-// and convert to the track record without overflow.
+// and convert to the track record without overflow; and that framing in chunks frames what single
+// bytes frame.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "gps/DriverNMEA.h"
+#include "gps/NmeaLexer.h"
 
 namespace {
 
@@ -54,5 +58,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(s.snr >= 0 && s.snr <= 99);
   }
   check(driver.satellites().size() <= gps::CSGSV::max_satellites_per_cycle * gps::CSGSV::max_cycles);
+
+  // The framing of the chunks is that of single bytes.
+  gps::NmeaLexer by_chunk, by_byte;
+  std::vector<std::string> chunked, single;
+  for (std::size_t at = 0; at < count; at += chunk) {
+    const std::size_t n = count - at < chunk ? count - at : chunk;
+    for (std::size_t taken = 0; taken < n;) {
+      taken += by_chunk.push(bytes + at + taken, n - taken);
+      if (by_chunk.complete()) chunked.emplace_back(by_chunk.sentence());
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i)
+    if (by_byte.push(bytes[i])) single.emplace_back(by_byte.sentence());
+  check(chunked == single);
+  check(by_chunk.pending() == by_byte.pending());
   return 0;
 }

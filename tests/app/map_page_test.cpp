@@ -16,6 +16,7 @@
 #include "app/StatsTrack.h"
 #include "document/Document.h"
 #include "document/Statistic.h"
+#include "document/ValueText.h"
 #include "maps/MapOverlays.h"
 #include "tests/app/AppDriver.h"
 
@@ -160,6 +161,14 @@ class MapPageTest : public ::testing::TestWithParam<AppDevice> {
       return pw::client_to_screen(app.main_form()->window(), platform::gfx::Point{at.x, at.y});
     });
   }
+  // The text of a frame of the page: the title, or one of its information panel.
+  std::wstring info(const wchar_t* name) {
+    return app.ui([&] {
+      auto* frame = dynamic_cast<skinner::ControlFrame*>(
+          AppDriver::find_in(*app.main_form()->stats_track().get_container(), name));
+      return frame ? frame->text() : std::wstring(L"(none)");
+    });
+  }
   skinner::Point map_size() {
     return app.ui([this] { return app.main_form()->stats_track().map().size(); });
   }
@@ -180,12 +189,7 @@ TEST_P(MapPageTest, TheTripShowsWholeAtAFittingScaleWithTheCursorAlongTheCourse)
   add_trip("Ride", 60, 0.0005, 0.00017, pi / 2);
   app.command(L"menuTrackView");
   EXPECT_TRUE(app.ui([this] { return app.main_form()->current_page() == &app.main_form()->stats_track(); }));
-  const std::wstring title = app.ui([this] {
-    auto* frame = dynamic_cast<skinner::ControlFrame*>(
-        AppDriver::find_in(*app.main_form()->stats_track().get_container(), L"ViewTitle"));
-    return frame ? frame->text() : std::wstring();
-  });
-  EXPECT_EQ(title,
+  EXPECT_EQ(info(L"ViewTitle"),
             app.ui([] { return Document::instance()->translator().translate_text(L"TrackViewTitle"); }) + L" - Ride");
   const auto box = app.ui([] {
     GPSPoint c;
@@ -266,8 +270,12 @@ TEST_P(MapPageTest, ADragFreesTheMapAndATapOnTheTrackTiesItToThatPoint) {
   open_trip("Ride", 40, 0.0004, 0.0001, 0.3);
   const Centre before = centre();
   // The picture follows the stylus: dragged 40 px to the right, the map shows what lay west.
+  EXPECT_NE(info(L"frmSpeed"), L"");
   drag(map_corner(), 40, 0);
   EXPECT_TRUE(is_free());
+  // A free map describes no point.
+  for (const wchar_t* name : {L"frmSpeed", L"frmSpeedUnits", L"frmHeight", L"frmHeightUnits", L"frmTime", L"frmDate"})
+    EXPECT_EQ(info(name), L"") << platform::text::to_utf8(name);
   const Centre after = centre();
   EXPECT_LT(after.lon, before.lon);
   EXPECT_NEAR(after.lat, before.lat, 1e-4);
@@ -286,6 +294,7 @@ TEST_P(MapPageTest, ADragFreesTheMapAndATapOnTheTrackTiesItToThatPoint) {
   app.ui([] {});
   EXPECT_FALSE(is_free());
   EXPECT_EQ(selected(), index);
+  EXPECT_NE(info(L"frmSpeed"), L"");
   exit();
 }
 
@@ -487,16 +496,33 @@ TEST_P(MapPageTest, ShutDownStoresTheMapCentreForTheNextStart) {
 // The values page chooses a value's point and asks for the map: the map page shows with that point
 // on the map, tied to it, whatever part of the track was shown before.
 TEST_P(MapPageTest, TheValuesPagesJumpLandsOnThatValuesPoint) {
+  // Climbing eastwards: the lowest point is the first one.
   open_trip("Ride", 200, 0.0005, 0, 0);
   for (int i = 0; i < 6; ++i) app.command(L"menuPlus");
-  app.command(L"menuRideView");
-  ASSERT_FALSE(pixel_of_point(3).inside) << "the start of the trip lies off the map at this scale";
-  app.ui([] { Document::instance()->select_point(3); });
-  app.command(L"menuTrackViewFromStatistics");
+  // On the values page, the minimum altitude chosen with the keys and opened with Enter.
+  app.command(L"menuStatisticView");
+  const std::int32_t row = app.ui([] {
+    const std::vector<std::wstring>& keys = *Document::instance()->current_value_keys();
+    return static_cast<std::int32_t>(std::find(keys.begin(), keys.end(), L"ValueMinAltitude") - keys.begin());
+  });
+  const std::int32_t point = app.ui([] {
+    return document::value_point(Document::instance()->current_statistic()->get(L"ValueMinAltitude"));
+  });
+  ASSERT_GE(point, 0);
+  ASSERT_FALSE(pixel_of_point(point).inside) << "the start of the trip lies off the map at this scale";
+  app.key(pw::vk::home);
+  for (std::int32_t i = 0; i < row; ++i) app.key(pw::vk::down);
+  app.key(pw::vk::enter);
   EXPECT_TRUE(app.ui([this] { return app.main_form()->current_page() == &app.main_form()->stats_track(); }));
-  EXPECT_TRUE(pixel_of_point(3).inside);
+  EXPECT_EQ(selected(), point);
+  EXPECT_TRUE(pixel_of_point(point).inside);
   EXPECT_FALSE(is_free());
-  EXPECT_EQ(selected(), 3);
+  // The information panel describes that point.
+  EXPECT_EQ(info(L"frmHeight"), app.ui([&] {
+    GPSPoint p;
+    Document::instance()->current_statistic()->track().read_point(point, p);
+    return Document::instance()->format_short_distance(p.height, 1);
+  }));
   exit();
 }
 

@@ -485,6 +485,27 @@ TEST_P(TripListTest, ATripIsMadeRecordedPausedMovedKeptOverARestartAndDeletedOnl
   finish();
 }
 
+TEST_P(TripListTest, AfterTheLastRowIsDeletedARowThatIsATripIsSelected) {
+  start();
+  add_trip("One");
+  add_trip("Two");
+  app.ui([] { list().set_selected(1); });
+  app.command(L"menuDelete");
+  ASSERT_TRUE(app.wait_form(L"MessageYesNo"));
+  app.click(L"btnYes");
+  ASSERT_TRUE(app.wait_form(L"Main"));
+  ASSERT_EQ(app.ui([] { return Document::instance()->statistics().size(); }), 1u);
+  EXPECT_EQ(selected(), 0) << "the remaining trip is the one the commands act on";
+  app.command(L"menuTogglePause");
+  EXPECT_FALSE(paused(0));
+  app.command(L"menuDelete");
+  ASSERT_TRUE(app.wait_form(L"MessageYesNo"));
+  app.click(L"btnYes");
+  ASSERT_TRUE(app.wait_form(L"Main"));
+  EXPECT_EQ(selected(), -1) << "no trips, no row";
+  finish();
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, TripListTest, every_device_kind(), app_device_name);
 
 }  // namespace

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpugixml-dev libsdl2-dev libfreetype-dev libfontconfig-dev
   libpng-dev libjpeg62-turbo-dev libgif-dev
-  fonts-dejavu-core locales xvfb xauth
+  fonts-dejavu-core locales xvfb xauth xdotool
   zip librsvg2-bin
   strace util-linux
 )

@@ -23,6 +23,7 @@
 #include "tests/document/ProgramFolder.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/ToolRun.h"
 #include "tests/support/Xvfb.h"
 
 namespace montaro::testing {
@@ -67,6 +68,25 @@ std::optional<std::vector<std::uint32_t>> read_xwd(const fs::path& path, int& wi
   return pixels;
 }
 
+// The pixels in which the X screen (Xvfb's frame buffer in `frame`) differs from the headless
+// snapshot, both read afresh into `expected` and `x_screen`; -1 while either cannot be read whole.
+int differing_pixels(const fs::path& snapshot, const fs::path& frame, std::vector<std::uint32_t>& expected,
+                     std::vector<std::uint32_t>& x_screen) {
+  const platform::image::Decoded png = platform::image::decode(read_bytes(snapshot));
+  int width = 0, height = 0;
+  const auto x = read_xwd(frame / "Xvfb_screen0", width, height);
+  if (!png.ok() || !x || width != screen_width || height != screen_height || png.picture.width() != screen_width ||
+      png.picture.height() != screen_height)
+    return -1;
+  expected.clear();
+  for (int py = 0; py < screen_height; ++py)
+    for (int px = 0; px < screen_width; ++px) expected.push_back(png.picture.at(px, py) & 0xFFFFFFu);
+  x_screen = *x;
+  int differing = 0;
+  for (std::size_t i = 0; i < expected.size(); ++i) differing += expected[i] != x_screen[i];
+  return differing;
+}
+
 // One copy of the program in a program folder and configuration of its own, the log on.
 class ProgramRun {
  public:
@@ -82,6 +102,7 @@ class ProgramRun {
     for (const auto& [name, value] : env) m_env.push_back(std::make_unique<ScopedEnv>(name, value));
     program.emplace(ChildProcess::must_start({MONTARO_PROGRAM}));
   }
+  fs::path registry_file() const { return folder / "config" / "montaro" / "registry.reg"; }
   std::wstring log() const {
     const std::vector<std::uint8_t> b = read_bytes(folder / "montaro.txt");
     const std::string octets(b.begin(), b.end());
@@ -127,19 +148,8 @@ TEST(XvfbRun, TheSdlWindowShowsWhatTheHeadlessSnapshotOfTheReceiverFormShows) {
   while (std::chrono::steady_clock::now() < deadline) {
     if (headless.log().find(L" WinMain: 14\n") != std::wstring::npos &&
         shown.log().find(L" WinMain: 14\n") != std::wstring::npos) {
-      const platform::image::Decoded png = platform::image::decode(read_bytes(snapshot));
-      int width = 0, height = 0;
-      const auto x = read_xwd(frame.path() / "Xvfb_screen0", width, height);
-      if (png.ok() && x && width == screen_width && height == screen_height &&
-          png.picture.width() == screen_width && png.picture.height() == screen_height) {
-        expected.clear();
-        for (int py = 0; py < screen_height; ++py)
-          for (int px = 0; px < screen_width; ++px) expected.push_back(png.picture.at(px, py) & 0xFFFFFFu);
-        x_screen = *x;
-        differing = 0;
-        for (std::size_t i = 0; i < expected.size(); ++i) differing += expected[i] != x_screen[i];
-        if (differing == 0) break;
-      }
+      differing = differing_pixels(snapshot, frame.path(), expected, x_screen);
+      if (differing == 0) break;
     }
     std::this_thread::sleep_for(20ms);
   }
@@ -152,6 +162,84 @@ TEST(XvfbRun, TheSdlWindowShowsWhatTheHeadlessSnapshotOfTheReceiverFormShows) {
     EXPECT_EQ(run->program->wait(), 0);
     EXPECT_NE(run->log().find(L" WinMain: 15 (before destructors)\n"), std::wstring::npos);
   }
+}
+
+// Real input on the real clock: the receiver form under Xvfb equals the headless one; a click on
+// "Scan" (xdotool, through the X server) finds the generated day that nmea-replay plays on a
+// pseudo-terminal registered as COM3:, a click on "ok" takes it;
+// the registry keeps it, and SIGTERM ends the program with exit 0.
+TEST(XvfbRun, AReceiverFoundWithRealClicksIsKeptAndTheProgramEndsCleanly) {
+  if (!on_path("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+  if (!on_path("xdotool")) GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
+  TempDir frame;
+  Xvfb server;
+  ASSERT_TRUE(server.start(std::to_string(screen_width) + "x" + std::to_string(screen_height) + "x24",
+                           {"-fbdir", frame.str(), "-nocursor"}))
+      << "Xvfb did not start";
+  const fs::path snapshot = frame.path() / "headless.png";
+  const std::string screen = std::to_string(screen_width) + "x" + std::to_string(screen_height);
+  const ToolOutput day = run_tool_in(NMEA_DAYGEN_TOOL, {"--seed", "1", "--duration", "30"}, frame.path());
+  ASSERT_EQ(day.status, 0) << day.err;
+  const fs::path day_file = frame.path() / "day.nmea";
+  std::ofstream(day_file, std::ios::binary) << day.out;
+
+  ProgramRun headless({{"MONTARO_DISPLAY", "headless"}, {"MONTARO_SCREEN", screen}, {"MONTARO_ZOOM", "1"},
+                       {"MONTARO_SNAPSHOT", snapshot.string()}});
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string no_leak_check = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+  ProgramRun shown({{"MONTARO_DISPLAY", "sdl"}, {"MONTARO_SCREEN", screen}, {"MONTARO_ZOOM", "1"},
+                    {"DISPLAY", server.display()}, {"SDL_VIDEODRIVER", "x11"}, {"MONTARO_SNAPSHOT", ""},
+                    {"ASAN_OPTIONS", no_leak_check}});
+  // The replay registers its port in the shown copy's registry (its XDG_CONFIG_HOME is in force).
+  ChildProcess replay = ChildProcess::must_start({NMEA_REPLAY_TOOL, "--port", "COM3:", "--speed", "0", day_file.string()});
+  ASSERT_TRUE(replay.read_line(20000)) << "nmea-replay never reported its port";
+
+  const auto wait_for = [](const std::function<bool()>& done, std::chrono::seconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (done()) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  };
+  // The first screen, the receiver form, is the same on both.
+  std::vector<std::uint32_t> expected, x_screen;
+  EXPECT_TRUE(wait_for(
+      [&] {
+        return headless.log().find(L" WinMain: 14\n") != std::wstring::npos &&
+               shown.log().find(L" WinMain: 14\n") != std::wstring::npos &&
+               differing_pixels(snapshot, frame.path(), expected, x_screen) == 0;
+      },
+      60s))
+      << "the X screen never equalled the headless snapshot of the receiver form";
+  ASSERT_EQ(::kill(headless.program->pid(), SIGTERM), 0);
+  EXPECT_EQ(headless.program->wait(), 0);
+
+  const auto click = [&](int x, int y) {
+    ScopedEnv display("DISPLAY", server.display());
+    ChildProcess xdotool =
+        ChildProcess::must_start({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+    EXPECT_EQ(xdotool.wait(), 0);
+  };
+  const auto read_text = [](const fs::path& path) {
+    const std::vector<std::uint8_t> b = read_bytes(path);
+    return std::string(b.begin(), b.end());
+  };
+  // "Scan", in the receiver form's right column below the baud rate.
+  click(172, 95);
+  EXPECT_TRUE(wait_for([&] { return shown.log().find(L"DriverNMEA::add_symbols") != std::wstring::npos; }, 60s))
+      << "the scan never read the receiver";
+  // "ok" at the top right takes the receiver; the program keeps it in the registry.
+  click(220, 12);
+  EXPECT_TRUE(wait_for([&] { return read_text(shown.registry_file()).find("\"port\"=\"COM3:\"") != std::string::npos; },
+                       60s))
+      << read_text(shown.registry_file());
+  ASSERT_EQ(::kill(shown.program->pid(), SIGTERM), 0);
+  EXPECT_EQ(shown.program->wait(), 0);
+  EXPECT_NE(shown.log().find(L" WinMain: 15 (before destructors)\n"), std::wstring::npos);
+
+  ASSERT_EQ(::kill(replay.pid(), SIGTERM), 0);
+  replay.wait();
 }
 
 }  // namespace

@@ -209,6 +209,8 @@ void FormGPSScanner::on_click(skinner::Control* sender, const skinner::ClickInfo
       m_settings = m_before_search;
     }
     save_port_settings();
+    // A receiver whose line hung up (unplugged) is opened anew: OK is the user's way to get it back.
+    if (auto* port = dynamic_cast<gps::DriverCommPort*>(m_driver.get()); port && port->line_lost()) m_driver.reset();
     if (!m_driver && !m_settings.name.empty() && m_settings.baud != 0)
       m_driver = std::make_unique<gps::DriverCommPort>(m_settings);
     close();

@@ -60,6 +60,7 @@ void DriverCommPort::run() {
     const platform::serial::Port::ReadResult r = m_port->read(buffer);
     if (r.status == platform::serial::Port::Status::hung_up) {
       log_port(m_name, L"WaitCommEvent returned false\n");
+      m_lost = true;
       receiver_lost();
       return;
     }

@@ -14,6 +14,8 @@
 // stopped, "<name> DriverCommPort::~DriverCommPort()" on destruction.
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,6 +55,10 @@ class DriverCommPort final : public DriverNMEALogging, public liba::Thread {
   // and while the reader runs (the constructor is its one caller).
   bool create_port(std::int32_t baud, int byte_size, int stop_bits);
 
+  // Whether the line hung up: the reader has ended and this driver hears nothing any more (a
+  // driver on the same port made anew opens the line again).
+  bool line_lost() const { return m_lost.load(); }
+
  protected:
   void run() override;
 
@@ -60,6 +66,7 @@ class DriverCommPort final : public DriverNMEALogging, public liba::Thread {
   std::unique_ptr<platform::serial::Port> m_port;  // null while closed
   const std::wstring m_name;
   const std::int32_t m_baud;
+  std::atomic<bool> m_lost{false};
 };
 
 }  // namespace gps

@@ -22,6 +22,7 @@
 #include "platform/messaging/MessageStore.h"
 #include "tests/app/AddressBook.h"
 #include "tests/app/AppDriver.h"
+#include "tests/app/Outbox.h"
 #include "tests/app/FakeReceiver.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/Golden.h"
@@ -126,16 +127,7 @@ class SmsTest : public ::testing::TestWithParam<AppDevice> {
     return found;
   }
 
-  std::vector<pm::Message> outbox() const {
-    std::vector<pm::Message> out;
-    std::optional<pm::Folder> folder = pm::Folder::open(L"SMS", L"Outbox");
-    if (!folder) return out;
-    for (const std::string& id : folder->list()) {
-      pm::Message m;
-      if (folder->read(id, m)) out.push_back(m);
-    }
-    return out;
-  }
+  std::vector<pm::Message> outbox() const { return sent_messages(); }
 
   AppDriver app;
   std::unique_ptr<FakeReceiver> receiver;

@@ -143,6 +143,16 @@ class DayTest : public ::testing::TestWithParam<AppDevice> {
   std::int32_t stored() {
     return app.ui([] { return Document::instance()->statistics().empty() ? -1 : trip().record_count(); });
   }
+  // Starts the program to the main form and records a new trip "noname" in the main memory.
+  void start_recording() {
+    app.start_to_main_form();
+    app.command(L"menuNew");
+    ASSERT_TRUE(app.wait_form(L"FileLocation"));
+    app.click(L"btnOk");
+    ASSERT_TRUE(app.wait_form(L"Main"));
+    app.command(L"menuTogglePause");
+    ASSERT_FALSE(app.ui([] { return trip().is_paused(); }));
+  }
   GPSState driver_state() {
     return app.ui([&] {
       gps::Driver* d = app.main_form() ? app.main_form()->driver() : nullptr;
@@ -372,12 +382,7 @@ TEST_P(DayTest, AnUnpluggedReceiverShowsAsNoneLosesNothingAndIsFoundAgainThrough
   const std::vector<std::string> day = day_seconds(60);
   app.write_registry(day_port, day_baud);
   auto receiver = std::make_unique<DayReceiver>(day_port, day, 1800);
-  app.start_to_main_form();
-  app.command(L"menuNew");
-  ASSERT_TRUE(app.wait_form(L"FileLocation"));
-  app.click(L"btnOk");
-  ASSERT_TRUE(app.wait_form(L"Main"));
-  app.command(L"menuTogglePause");
+  ASSERT_NO_FATAL_FAILURE(start_recording());
   ASSERT_NO_FATAL_FAILURE(play_until(*receiver, 2100));
   ASSERT_EQ(driver_state(), POSITION);
   const std::int32_t before = stored();
@@ -481,12 +486,7 @@ TEST_P(DayTest, ARegistryFileEditedByHandWhileRecordingIsTakenUpOrReportedWhenBr
   const std::vector<std::string> day = day_seconds(60);
   app.write_registry(day_port, day_baud);
   DayReceiver receiver(day_port, day, 1800);
-  app.start_to_main_form();
-  app.command(L"menuNew");
-  ASSERT_TRUE(app.wait_form(L"FileLocation"));
-  app.click(L"btnOk");
-  ASSERT_TRUE(app.wait_form(L"Main"));
-  app.command(L"menuTogglePause");
+  ASSERT_NO_FATAL_FAILURE(start_recording());
   ASSERT_NO_FATAL_FAILURE(play_until(receiver, 1860));
   const auto log_size = [&] { return fs::file_size(app.log_file()); };
 

@@ -29,6 +29,11 @@ std::size_t File::read(void* buffer, std::size_t n) {
   return m_handle.read(buffer, n);
 }
 
+std::size_t File::read_at(void* buffer, std::size_t n, std::uint64_t position) {
+  if (has_error() || n == 0) return 0;
+  return m_handle.read_at(buffer, n, position);
+}
+
 std::size_t File::write(const void* buffer, std::size_t n) {
   if (has_error() || n == 0) return 0;
   return m_handle.write(buffer, n);

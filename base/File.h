@@ -34,10 +34,14 @@ class File final : public liba::ResourceReaderWriterBase, private liba::Nocopy {
 
   std::size_t read(void* buffer, std::size_t n) override;
   std::size_t write(const void* buffer, std::size_t n) override;
+  // Reads from `position` on; the position does not move.
+  std::size_t read_at(void* buffer, std::size_t n, std::uint64_t position);
   // The distance actually moved; 0 for a distance of 0 or on failure.
   std::int64_t skip(std::int64_t distance) override;
   // 0 on failure.
   std::uint64_t size() override;
+  // The size when the file opened; 0 for a file that did not open.
+  std::uint64_t size_at_open() const { return has_error() ? 0 : m_handle.size_at_open(); }
   bool seek(std::uint64_t position) override;
   // 0 on failure.
   std::uint64_t tell() override;

@@ -48,11 +48,13 @@ Track::~Track() {
 
 std::wstring Track::level_path(const std::wstring& base, int level) const { return base + L"." + level_name(level); }
 
-std::wstring Track::unusable_level(const std::wstring& base) const {
+std::wstring Track::unusable_level(const std::wstring& base, std::array<bool, levels>& found) const {
+  found.fill(false);
   for (int i = 0; i < levels; ++i) {
     const std::wstring name = level_path(base, i);
     platform::fs::EntryInfo info;
     if (platform::fs::entry_info(liba::expand_path(name), info)) continue;  // missing: made or empty
+    found[static_cast<std::size_t>(i)] = true;
     if (info.is_link) return name + L" is a symbolic link; track files are never opened through a link";
     if (info.kind != platform::fs::EntryKind::file) return name + L" is not a regular file";
   }
@@ -64,7 +66,8 @@ void Track::open_levels() {
   m_last = {};
   // Every level is looked at before any is opened, so a bad one refuses the track before anything
   // is created or cut. (The opening itself refuses a link or a special file that appears meanwhile.)
-  m_refusal = unusable_level(m_path);
+  std::array<bool, levels> found{};
+  m_refusal = unusable_level(m_path, found);
   if (!m_refusal.empty()) {
     write_log(L"Track::Track: " + m_refusal + L"\n");
     return;
@@ -73,7 +76,7 @@ void Track::open_levels() {
   for (int i = 0; i < levels; ++i) {
     const std::wstring name = level_path(m_path, i);
     // Reading creates nothing: a missing level is an empty one.
-    if (!writable && os::FileInfo(name).attributes == os::FileInfo::not_found) continue;
+    if (!writable && !found[static_cast<std::size_t>(i)]) continue;
     m_levels[static_cast<std::size_t>(i)] = std::make_unique<correct_appending_file>(name, buffer_capacity(i), writable);
     if (!level_file(i)->is_open()) write_log(L"Track::Track: can't open {" + name + L"}\n");
     if (i > 0 || !writable) continue;

@@ -279,7 +279,8 @@ class Track : private liba::Nocopy {
   // Opens the level files for m_access; a refused track keeps no file open.
   void open_levels();
   // Whether a level file that exists is a symbolic link or not a regular file: the refusal, or empty.
-  std::wstring unusable_level(const std::wstring& base) const;
+  // `found` tells which levels exist.
+  std::wstring unusable_level(const std::wstring& base, std::array<bool, levels>& found) const;
   // Closes the level files, written out first (write_out_or_cut_back).
   void close_levels();
   // Writes every level out, level 0 first; when the disk refuses some records, every level is cut

@@ -24,7 +24,7 @@ File::correct_appending_file(std::wstring_view path, std::size_t capacity, bool 
       m_capacity(std::max<std::size_t>(capacity, 1)),
       m_buffer(new unsigned char[std::max<std::size_t>(capacity, 1)]) {
   m_open = !m_file.has_error();
-  if (m_open) m_logical_size = m_file.size();
+  if (m_open) m_logical_size = m_file.size_at_open();
   else add_error(L"can't open file");
 }
 
@@ -43,8 +43,7 @@ std::size_t File::read(void* destination, std::size_t n) {
   const std::uint64_t end = physical_end();
   if (m_position < end) {
     const std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(end - m_position, n));
-    if (!m_file.seek(m_position)) return 0;
-    const std::size_t got = m_file.read(out, k);
+    const std::size_t got = m_file.read_at(out, k, m_position);
     m_position += got;
     done = got;
     if (got < k) return done;

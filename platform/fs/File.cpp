@@ -13,12 +13,15 @@ namespace platform::fs {
 
 FileHandle::~FileHandle() { close(); }
 
-FileHandle::FileHandle(FileHandle&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+FileHandle::FileHandle(FileHandle&& other) noexcept : m_fd(other.m_fd), m_size_at_open(other.m_size_at_open) {
+  other.m_fd = -1;
+}
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   if (this != &other) {
     close();
     m_fd = other.m_fd;
+    m_size_at_open = other.m_size_at_open;
     other.m_fd = -1;
   }
   return *this;
@@ -48,11 +51,13 @@ std::error_code FileHandle::open(const std::wstring& path, OpenMode mode, unsign
     ::close(fd);
     return {error, std::generic_category()};
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK stays set: it changes nothing for a regular file, and clearing it would cost two
+  // system calls for every file opened.
   if (mode == OpenMode::create && (st.st_mode & 07777 & ~permissions) != 0) {
     ::fchmod(fd, st.st_mode & 07777 & permissions);
   }
   m_fd = fd;
+  m_size_at_open = static_cast<std::uint64_t>(st.st_size);
   if (mode == OpenMode::append && !seek(0, SeekFrom::end)) {
     const int error = errno;
     close();
@@ -65,6 +70,7 @@ void FileHandle::close() {
   if (m_fd >= 0) {
     ::close(m_fd);
     m_fd = -1;
+    m_size_at_open = 0;
   }
 }
 
@@ -90,6 +96,14 @@ std::size_t FileHandle::read(void* buffer, std::size_t n) {
   if (m_fd < 0) return 0;
   auto* out = static_cast<char*>(buffer);
   return transfer(n, [&](std::size_t done) { return ::read(m_fd, out + done, n - done); });
+}
+
+std::size_t FileHandle::read_at(void* buffer, std::size_t n, std::uint64_t offset) {
+  if (m_fd < 0 || offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return 0;
+  auto* out = static_cast<char*>(buffer);
+  return transfer(n, [&](std::size_t done) {
+    return ::pread(m_fd, out + done, n - done, static_cast<off_t>(offset + done));
+  });
 }
 
 std::size_t FileHandle::write(const void* buffer, std::size_t n) {

@@ -48,10 +48,15 @@ class FileHandle {
   // The octets moved; fewer than `n` at the end of the file or when the system refuses.
   std::size_t read(void* buffer, std::size_t n);
   std::size_t write(const void* buffer, std::size_t n);
+  // Reads from `offset` on without using or moving the position (one system call, not two).
+  std::size_t read_at(void* buffer, std::size_t n, std::uint64_t offset);
 
   // The new position from the start, or nothing when the system refuses (a position before the start).
   std::optional<std::uint64_t> seek(std::int64_t offset, SeekFrom from);
   std::optional<std::uint64_t> size() const;
+  // The size the file had when it opened (after a create mode's truncation): what size() said then,
+  // without asking the system again.
+  std::uint64_t size_at_open() const { return m_size_at_open; }
   // Ends the file at `length` octets; the position does not move.
   bool truncate(std::uint64_t length);
   // Writes the file's data through to the medium.
@@ -62,6 +67,7 @@ class FileHandle {
 
  private:
   int m_fd = -1;
+  std::uint64_t m_size_at_open = 0;
 };
 
 }  // namespace platform::fs

@@ -3,7 +3,8 @@
 // sends it (one second of its log for every second of the program's clock), every page looked at
 // with its numbers checked against the trip's own values, a label placed and found again, the
 // position sent by SMS every minute, exit, and a new start with the trip, its values and the label
-// back. Then the faults a running program meets: the receiver unplugged and plugged back.
+// back. Then the faults a running program meets: the receiver unplugged and plugged back, the
+// storage card of a recording trip taken out, the registry file edited by hand (and broken).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -141,6 +142,16 @@ class DayTest : public ::testing::TestWithParam<AppDevice> {
   static Statistic& trip() { return *Document::instance()->statistics().at(0); }
   std::int32_t stored() {
     return app.ui([] { return Document::instance()->statistics().empty() ? -1 : trip().record_count(); });
+  }
+  // Starts the program to the main form and records a new trip "noname" in the main memory.
+  void start_recording() {
+    app.start_to_main_form();
+    app.command(L"menuNew");
+    ASSERT_TRUE(app.wait_form(L"FileLocation"));
+    app.click(L"btnOk");
+    ASSERT_TRUE(app.wait_form(L"Main"));
+    app.command(L"menuTogglePause");
+    ASSERT_FALSE(app.ui([] { return trip().is_paused(); }));
   }
   GPSState driver_state() {
     return app.ui([&] {
@@ -371,12 +382,7 @@ TEST_P(DayTest, AnUnpluggedReceiverShowsAsNoneLosesNothingAndIsFoundAgainThrough
   const std::vector<std::string> day = day_seconds(60);
   app.write_registry(day_port, day_baud);
   auto receiver = std::make_unique<DayReceiver>(day_port, day, 1800);
-  app.start_to_main_form();
-  app.command(L"menuNew");
-  ASSERT_TRUE(app.wait_form(L"FileLocation"));
-  app.click(L"btnOk");
-  ASSERT_TRUE(app.wait_form(L"Main"));
-  app.command(L"menuTogglePause");
+  ASSERT_NO_FATAL_FAILURE(start_recording());
   ASSERT_NO_FATAL_FAILURE(play_until(*receiver, 2100));
   ASSERT_EQ(driver_state(), POSITION);
   const std::int32_t before = stored();
@@ -407,6 +413,102 @@ TEST_P(DayTest, AnUnpluggedReceiverShowsAsNoneLosesNothingAndIsFoundAgainThrough
   ASSERT_NO_FATAL_FAILURE(play_until(*receiver, resume_at + 300));
   EXPECT_EQ(driver_state(), POSITION);
   EXPECT_GT(stored(), kept);
+  app.command(L"menuExit");
+  EXPECT_EQ(app.wait_exit(), 0);
+}
+
+TEST_P(DayTest, ACardTakenOutUnderARecordingTripIsReportedAndTheOtherTripRecordsOn) {
+  const fs::path card = app.folder().path() / "card";
+  fs::create_directories(card);
+  ScopedEnv cards("MONTARO_STORAGE_CARDS", card.string());
+  const std::vector<std::string> day = day_seconds(60);
+  app.write_registry(day_port, day_baud);
+  DayReceiver receiver(day_port, day, 1800);
+  app.start_to_main_form();
+  const std::wstring main_memory = app.ui([] { return translated(L"MainMemory"); });
+  for (const auto& [name, place] : {std::pair{L"Away", std::wstring(L"card")}, std::pair{L"Home", main_memory}}) {
+    app.command(L"menuNew");
+    ASSERT_TRUE(app.wait_form(L"FileLocation"));
+    app.ui([name] { AppDriver::find_as<skinner::ControlEdit>(L"FileLocation", L"edtName")->set_text(name); });
+    ASSERT_TRUE(app.select_item(L"FileLocation", L"cmbDrives", place));
+    app.click(L"btnOk");
+    ASSERT_TRUE(app.wait_form(L"Main"));
+  }
+  const auto points = [&](const fs::path& file) {
+    return app.ui([file] {
+      for (const auto& t : Document::instance()->statistics())
+        if (t->file_name() == ProgramFolder::wide(file)) return t->record_count();
+      return -1;
+    });
+  };
+  const fs::path away = card / "My Montaro" / "Away.stat";
+  const fs::path home = trips_folder() / "Home.stat";
+  app.ui([] {
+    for (const auto& t : Document::instance()->statistics()) t->resume();
+  });
+  ASSERT_NO_FATAL_FAILURE(play_until(receiver, 1950));
+  ASSERT_GT(points(away), 0);
+  ASSERT_GT(points(home), 0);
+
+  // The card goes: the next autosave reports the trip on it, once.
+  fs::remove_all(card);
+  ASSERT_TRUE(app.wait_advancing([&] { return app.top_form() == L"MessageOk"; }, 100, std::chrono::seconds(30)))
+      << "the lost trip is reported";
+  EXPECT_NE(app.ui([] {
+    auto* text = AppDriver::find_as<skinner::ControlFrame>(L"MessageOk", L"frmText");
+    return text ? text->text() : std::wstring();
+  }).find(L"Away.stat"), std::wstring::npos);
+  app.click(L"btnOk");
+  ASSERT_TRUE(app.wait_form(L"Main"));
+
+  // The trip in the main memory records and is saved as before; the program goes on.
+  const std::int32_t home_points = points(home);
+  const auto home_text = [&] {
+    std::ifstream in(home, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string home_saved = home_text();
+  ASSERT_NO_FATAL_FAILURE(play_until(receiver, receiver.next() + 210));
+  EXPECT_EQ(app.top_form(), L"Main") << "reported once";
+  EXPECT_GT(points(home), home_points);
+  EXPECT_NE(home_text(), home_saved);
+  EXPECT_FALSE(fs::exists(card));
+  app.command(L"menuExit");
+  EXPECT_EQ(app.wait_exit(), 0);
+  app.start_to_main_form();
+  EXPECT_EQ(app.ui([] { return Document::instance()->statistics().size(); }), 1u) << "the card's trip is gone with it";
+  EXPECT_GT(points(home), home_points);
+  app.command(L"menuExit");
+  EXPECT_EQ(app.wait_exit(), 0);
+}
+
+TEST_P(DayTest, ARegistryFileEditedByHandWhileRecordingIsTakenUpOrReportedWhenBroken) {
+  const std::vector<std::string> day = day_seconds(60);
+  app.write_registry(day_port, day_baud);
+  DayReceiver receiver(day_port, day, 1800);
+  ASSERT_NO_FATAL_FAILURE(start_recording());
+  ASSERT_NO_FATAL_FAILURE(play_until(receiver, 1860));
+  const auto log_size = [&] { return fs::file_size(app.log_file()); };
+
+  // The log switched off by hand: nothing more is logged; on again: it is.
+  app.write_registry(day_port, day_baud, false);
+  app.advance(1000);
+  const std::uintmax_t off = log_size();
+  ASSERT_NO_FATAL_FAILURE(play_until(receiver, receiver.next() + 10));
+  EXPECT_EQ(log_size(), off) << "the log is off";
+  app.write_registry(day_port, day_baud, true);
+  ASSERT_NO_FATAL_FAILURE(play_until(receiver, receiver.next() + 10));
+  const std::uintmax_t on = log_size();  // a log switched on starts its file anew
+  EXPECT_GT(on, 0u);
+  ASSERT_NO_FATAL_FAILURE(play_until(receiver, receiver.next() + 10));
+  EXPECT_GT(log_size(), on) << "the log is on again";
+
+  // A broken file: reported in the log; recording goes on.
+  const std::int32_t before = stored();
+  std::ofstream(app.registry_file(), std::ios::binary | std::ios::trunc) << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Soft";
+  ASSERT_NO_FATAL_FAILURE(play_until(receiver, receiver.next() + 30));
+  EXPECT_NE(app.log_text().find(L"registry file "), std::wstring::npos) << "the broken file is reported";
+  EXPECT_GT(stored(), before) << "recording goes on";
   app.command(L"menuExit");
   EXPECT_EQ(app.wait_exit(), 0);
 }

@@ -49,6 +49,7 @@ TEST(FileHandle, OpenModesOnExistingAndMissingFiles) {
       continue;
     }
     EXPECT_EQ(file.seek(0, SeekFrom::current), c.position) << label;
+    EXPECT_EQ(file.size_at_open(), file.size()) << label;  // after a truncation, not before
     file.write("xy", 2);
     file.close();
     EXPECT_EQ(read_file(path), c.after_writing_xy) << label;
@@ -120,6 +121,28 @@ TEST(FileHandle, ReadSeekSizeTruncate) {
   EXPECT_EQ(file.size(), std::nullopt);
   EXPECT_FALSE(file.truncate(0));
   EXPECT_FALSE(file.flush());
+}
+
+TEST(FileHandle, ReadAtLeavesThePositionAlone) {
+  TempDir dir;
+  write_file(dir / "f", "0123456789");
+  FileHandle file;
+  ASSERT_FALSE(file.open((dir / "f").wstring(), OpenMode::read_write));
+  ASSERT_EQ(file.seek(2, SeekFrom::start), 2u);
+  char buffer[16] = {};
+  EXPECT_EQ(file.read_at(buffer, 3, 6), 3u);
+  EXPECT_EQ(std::string(buffer, 3), "678");
+  EXPECT_EQ(file.read_at(buffer, 16, 8), 2u);  // short at the end
+  EXPECT_EQ(std::string(buffer, 2), "89");
+  EXPECT_EQ(file.read_at(buffer, 4, 10), 0u);  // at the end
+  EXPECT_EQ(file.read_at(buffer, 4, 1ull << 63), 0u);  // beyond what a file can hold
+  EXPECT_EQ(file.seek(0, SeekFrom::current), 2u);
+  EXPECT_EQ(file.read(buffer, 2), 2u);
+  EXPECT_EQ(std::string(buffer, 2), "23");
+  EXPECT_EQ(file.write("ab", 2), 2u);  // writes go on at the position
+  file.close();
+  EXPECT_EQ(read_file(dir / "f"), "0123ab6789");
+  EXPECT_EQ(file.read_at(buffer, 1, 0), 0u);
 }
 
 TEST(FileHandle, MoveTransfersOwnership) {

@@ -119,45 +119,66 @@ class ProgramRun {
   std::vector<std::unique_ptr<ScopedEnv>> m_env;
 };
 
+// An X server of its own (its frame buffer is the screen as a file, without a pointer drawn into
+// it), a headless copy that writes its snapshot and a copy on the X server, each with its own
+// folders so that neither hands its start over to the other. The shown copy is made last: its
+// folders are the ones in force for what the test starts next.
+struct TwoCopies {
+  bool start() {
+    if (!server.start(std::to_string(screen_width) + "x" + std::to_string(screen_height) + "x24",
+                      {"-fbdir", frame.str(), "-nocursor"}))
+      return false;
+    const std::string screen = std::to_string(screen_width) + "x" + std::to_string(screen_height);
+    headless = std::make_unique<ProgramRun>(std::vector<std::pair<std::string, std::string>>{
+        {"MONTARO_DISPLAY", "headless"}, {"MONTARO_SCREEN", screen}, {"MONTARO_ZOOM", "1"},
+        {"MONTARO_SNAPSHOT", snapshot().string()}});
+    // The X client libraries SDL loads keep allocations the leak checker of a sanitizer build cannot
+    // attribute (as in the SDL backend's own test); the program's code is leak-checked headless.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string no_leak_check = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+    shown = std::make_unique<ProgramRun>(std::vector<std::pair<std::string, std::string>>{
+        {"MONTARO_DISPLAY", "sdl"}, {"MONTARO_SCREEN", screen}, {"MONTARO_ZOOM", "1"},
+        {"DISPLAY", server.display()}, {"SDL_VIDEODRIVER", "x11"}, {"MONTARO_SNAPSHOT", ""},
+        {"ASAN_OPTIONS", no_leak_check}});
+    return true;
+  }
+  fs::path snapshot() const { return frame.path() / "headless.png"; }
+
+  // Waits until both copies reached the receiver form and the X screen equals the headless
+  // snapshot (until then the pictures may still differ); answers the pixels that differ at the
+  // last comparison (-1: none compared).
+  int same_screen_within(std::chrono::seconds patience, std::vector<std::uint32_t>& expected) {
+    std::vector<std::uint32_t> x_screen;
+    int differing = -1;
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (headless->log().find(L" WinMain: 14\n") != std::wstring::npos &&
+          shown->log().find(L" WinMain: 14\n") != std::wstring::npos) {
+        differing = differing_pixels(snapshot(), frame.path(), expected, x_screen);
+        if (differing == 0) break;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return differing;
+  }
+
+  TempDir frame;
+  Xvfb server;
+  std::unique_ptr<ProgramRun> headless;
+  std::unique_ptr<ProgramRun> shown;
+};
+
 TEST(XvfbRun, TheSdlWindowShowsWhatTheHeadlessSnapshotOfTheReceiverFormShows) {
   if (!on_path("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
-  TempDir frame;
-  // Its frame buffer is the screen as a file; without a pointer drawn into it.
-  Xvfb server;
-  ASSERT_TRUE(server.start(std::to_string(screen_width) + "x" + std::to_string(screen_height) + "x24",
-                           {"-fbdir", frame.str(), "-nocursor"}))
-      << "Xvfb did not start";
-  const fs::path snapshot = frame.path() / "headless.png";
-  const std::string screen = std::to_string(screen_width) + "x" + std::to_string(screen_height);
-
-  // Each copy with its own folders, so neither hands its start over to the other.
-  ProgramRun headless({{"MONTARO_DISPLAY", "headless"}, {"MONTARO_SCREEN", screen}, {"MONTARO_ZOOM", "1"},
-                       {"MONTARO_SNAPSHOT", snapshot.string()}});
-  // The X client libraries SDL loads keep allocations the leak checker of a sanitizer build cannot
-  // attribute (as in the SDL backend's own test); the program's code is leak-checked headless.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string no_leak_check = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
-  ProgramRun shown({{"MONTARO_DISPLAY", "sdl"}, {"MONTARO_SCREEN", screen}, {"MONTARO_ZOOM", "1"},
-                    {"DISPLAY", server.display()}, {"SDL_VIDEODRIVER", "x11"}, {"MONTARO_SNAPSHOT", ""},
-                    {"ASAN_OPTIONS", no_leak_check}});
-
-  // Both reach the receiver form, which then waits; until then the pictures may still differ.
-  std::vector<std::uint32_t> expected, x_screen;
-  int differing = -1;
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (headless.log().find(L" WinMain: 14\n") != std::wstring::npos &&
-        shown.log().find(L" WinMain: 14\n") != std::wstring::npos) {
-      differing = differing_pixels(snapshot, frame.path(), expected, x_screen);
-      if (differing == 0) break;
-    }
-    std::this_thread::sleep_for(20ms);
-  }
-  EXPECT_EQ(differing, 0) << "pixels of the X screen that differ from the headless snapshot (-1: none compared)";
+  TwoCopies copies;
+  ASSERT_TRUE(copies.start()) << "Xvfb did not start";
+  std::vector<std::uint32_t> expected;
+  EXPECT_EQ(copies.same_screen_within(60s, expected), 0)
+      << "pixels of the X screen that differ from the headless snapshot (-1: none compared)";
   EXPECT_NE(std::adjacent_find(expected.begin(), expected.end(), std::not_equal_to<>()), expected.end())
       << "the snapshot is one colour: no form was shown";
 
-  for (ProgramRun* run : {&shown, &headless}) {
+  for (ProgramRun* run : {copies.shown.get(), copies.headless.get()}) {
     ASSERT_EQ(::kill(run->program->pid(), SIGTERM), 0);
     EXPECT_EQ(run->program->wait(), 0);
     EXPECT_NE(run->log().find(L" WinMain: 15 (before destructors)\n"), std::wstring::npos);
@@ -171,25 +192,15 @@ TEST(XvfbRun, TheSdlWindowShowsWhatTheHeadlessSnapshotOfTheReceiverFormShows) {
 TEST(XvfbRun, AReceiverFoundWithRealClicksIsKeptAndTheProgramEndsCleanly) {
   if (!on_path("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
   if (!on_path("xdotool")) GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
-  TempDir frame;
-  Xvfb server;
-  ASSERT_TRUE(server.start(std::to_string(screen_width) + "x" + std::to_string(screen_height) + "x24",
-                           {"-fbdir", frame.str(), "-nocursor"}))
-      << "Xvfb did not start";
-  const fs::path snapshot = frame.path() / "headless.png";
-  const std::string screen = std::to_string(screen_width) + "x" + std::to_string(screen_height);
-  const ToolOutput day = run_tool_in(NMEA_DAYGEN_TOOL, {"--seed", "1", "--duration", "30"}, frame.path());
+  TwoCopies copies;
+  ASSERT_TRUE(copies.start()) << "Xvfb did not start";
+  ProgramRun& headless = *copies.headless;
+  ProgramRun& shown = *copies.shown;
+  Xvfb& server = copies.server;
+  const ToolOutput day = run_tool_in(NMEA_DAYGEN_TOOL, {"--seed", "1", "--duration", "30"}, copies.frame.path());
   ASSERT_EQ(day.status, 0) << day.err;
-  const fs::path day_file = frame.path() / "day.nmea";
+  const fs::path day_file = copies.frame.path() / "day.nmea";
   std::ofstream(day_file, std::ios::binary) << day.out;
-
-  ProgramRun headless({{"MONTARO_DISPLAY", "headless"}, {"MONTARO_SCREEN", screen}, {"MONTARO_ZOOM", "1"},
-                       {"MONTARO_SNAPSHOT", snapshot.string()}});
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string no_leak_check = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
-  ProgramRun shown({{"MONTARO_DISPLAY", "sdl"}, {"MONTARO_SCREEN", screen}, {"MONTARO_ZOOM", "1"},
-                    {"DISPLAY", server.display()}, {"SDL_VIDEODRIVER", "x11"}, {"MONTARO_SNAPSHOT", ""},
-                    {"ASAN_OPTIONS", no_leak_check}});
   // The replay registers its port in the shown copy's registry (its XDG_CONFIG_HOME is in force).
   ChildProcess replay = ChildProcess::must_start({NMEA_REPLAY_TOOL, "--port", "COM3:", "--speed", "0", day_file.string()});
   ASSERT_TRUE(replay.read_line(20000)) << "nmea-replay never reported its port";
@@ -203,14 +214,8 @@ TEST(XvfbRun, AReceiverFoundWithRealClicksIsKeptAndTheProgramEndsCleanly) {
     return false;
   };
   // The first screen, the receiver form, is the same on both.
-  std::vector<std::uint32_t> expected, x_screen;
-  EXPECT_TRUE(wait_for(
-      [&] {
-        return headless.log().find(L" WinMain: 14\n") != std::wstring::npos &&
-               shown.log().find(L" WinMain: 14\n") != std::wstring::npos &&
-               differing_pixels(snapshot, frame.path(), expected, x_screen) == 0;
-      },
-      60s))
+  std::vector<std::uint32_t> expected;
+  EXPECT_EQ(copies.same_screen_within(60s, expected), 0)
       << "the X screen never equalled the headless snapshot of the receiver form";
   ASSERT_EQ(::kill(headless.program->pid(), SIGTERM), 0);
   EXPECT_EQ(headless.program->wait(), 0);

@@ -58,6 +58,8 @@ class StatsList : public skinner::ControlPanel, public Document::View {
   std::int32_t m_mode = 0;
   ControlStatisticGrid m_list;
   skinner::ControlPicture m_people;
+  // Made before the displays over it, so that the dial is drawn under its scale labels.
+  skinner::ControlSpeedometer m_speedometer;
   skinner::ControlLCD m_lcd_big;
   skinner::ControlLCD m_lcd1;
   skinner::ControlLCD m_lcd2;
@@ -66,7 +68,6 @@ class StatsList : public skinner::ControlPanel, public Document::View {
   skinner::ControlLCD m_spd2;
   skinner::ControlLCD m_spd3;
   skinner::ControlLCD m_spd4;
-  skinner::ControlSpeedometer m_speedometer;
   skinner::ControlFrame m_big_name;
   skinner::ControlFrame m_lcd1_name;
   skinner::ControlFrame m_lcd1_units;

@@ -24,6 +24,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "bench/support/Scratch.h"
 #include "bench/support/TrackPoints.h"
 #include "gps/Track.h"
 #include "platform/process/OpenFiles.h"
@@ -33,29 +34,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using montaro::bench::at;
+using montaro::bench::Scratch;
 using montaro::bench::loop_point;
 using montaro::bench::noise;
-
-// A folder made for this run and removed at its end.
-class Scratch {
- public:
-  explicit Scratch(bool in_memory) {
-    fs::path root = fs::temp_directory_path();
-    if (const char* chosen = std::getenv("MONTARO_BENCH_DIR")) root = chosen;
-    else if (in_memory && ::access("/dev/shm", W_OK) == 0) root = "/dev/shm";
-    std::string pattern = (root / "montaro-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) m_path = pattern;
-  }
-  ~Scratch() {
-    std::error_code ec;
-    if (!m_path.empty()) fs::remove_all(m_path, ec);
-  }
-  std::wstring base(const std::string& name) const { return platform::text::from_utf8((m_path / name).string()); }
-  bool ok() const { return !m_path.empty(); }
-
- private:
-  fs::path m_path;
-};
 
 Scratch& memory_scratch() {
   static Scratch s(true);

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "bench/support/PlainSkinHost.h"
+#include "bench/support/Scratch.h"
 #include "bench/support/TrackPoints.h"
 #include "gps/Track.h"
 #include "maps/MapTrack.h"
@@ -39,29 +40,9 @@ using skinner::Point;
 constexpr int width = 240;
 constexpr int height = 320;
 
-// The tracks live in memory (/dev/shm) where there is one, or in MONTARO_BENCH_DIR when it is set.
-class Scratch {
- public:
-  Scratch() {
-    fs::path root = fs::temp_directory_path();
-    if (const char* chosen = std::getenv("MONTARO_BENCH_DIR")) root = chosen;
-    else if (::access("/dev/shm", W_OK) == 0) root = "/dev/shm";
-    std::string pattern = (root / "montaro-map-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) m_path = pattern;
-  }
-  ~Scratch() {
-    std::error_code ec;
-    if (!m_path.empty()) fs::remove_all(m_path, ec);
-  }
-  std::wstring base(const std::string& name) const { return platform::text::from_utf8((m_path / name).string()); }
-  bool ok() const { return !m_path.empty(); }
-
- private:
-  fs::path m_path;
-};
-
-Scratch& scratch() {
-  static Scratch s;
+// The tracks live in memory where there is room for them.
+montaro::bench::Scratch& scratch() {
+  static montaro::bench::Scratch s(true);
   return s;
 }
 

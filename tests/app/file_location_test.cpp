@@ -160,10 +160,7 @@ TEST_P(FileLocationTest, NewTripMakesItsFilesInTheChosenPlaceStartsPausedAndIsBa
     EXPECT_TRUE(app.ui([] { return Document::instance()->statistics()[0]->is_paused(); }));
     exit_program();
 
-    app.start();
-    ASSERT_TRUE(app.wait_form(L"GPSSettings"));
-    app.click(L"btnOk");
-    ASSERT_TRUE(app.wait_form(L"Main"));
+    ASSERT_NO_FATAL_FAILURE(app.start_to_main_form());
     EXPECT_EQ(trips(), (std::vector<std::wstring>{wide(folder / "Ride.stat")}));
     app.ui([] { (void)Document::instance()->delete_statistic(0); });
     exit_program();

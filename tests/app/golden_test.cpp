@@ -132,13 +132,6 @@ class GoldenTest : public ::testing::TestWithParam<Param> {
   std::string golden() const {
     return std::string("tests/app/golden/") + GetParam().scene.name + "-" + GetParam().device.name + ".png";
   }
-  void start_to_main_form() {
-    app.start();
-    ASSERT_TRUE(app.wait_form(L"GPSSettings"));
-    app.click(L"btnOk");
-    ASSERT_TRUE(app.wait_form(L"Main"));
-  }
-
   // Dates and times in the same form on every machine.
   ScopedEnv locale{"LC_ALL", "C"};
   AppDriver app;
@@ -162,7 +155,7 @@ TEST_P(GoldenTest, TheScreenMatchesItsGolden) {
     case Scene::NoData:
     case Scene::NoPosition:
     case Scene::Position: {
-      start_to_main_form();
+      app.start_to_main_form();
       const GPSState wanted = scene == Scene::NoReceiver ? NO_GPS
                               : scene == Scene::NoData   ? NO_DATA
                               : scene == Scene::NoPosition ? NO_POSITION
@@ -202,7 +195,7 @@ TEST_P(GoldenTest, TheScreenMatchesItsGolden) {
       // stands on a point a third of the way in.
       const bool speed = scene == Scene::SpeedProfile;
       ASSERT_TRUE(write_ski_day(app.folder() / "documents" / "My Montaro", "Ski day"));
-      start_to_main_form();
+      app.start_to_main_form();
       app.command(speed ? L"menuSpeedView" : L"menuAltitudeView");
       if (speed) {
         app.ui([&] {
@@ -217,7 +210,7 @@ TEST_P(GoldenTest, TheScreenMatchesItsGolden) {
     }
     case Scene::TripRecording:
     case Scene::LongTrips: {
-      start_to_main_form();
+      app.start_to_main_form();
       const std::filesystem::path folder = app.folder() / "documents" / "My Montaro";
       app.ui([&] {
         if (scene == Scene::TripRecording) {
@@ -238,7 +231,7 @@ TEST_P(GoldenTest, TheScreenMatchesItsGolden) {
     case Scene::MessageYesNo: {
       // The texts the program gives them: the autosave failure (its trip under a fixed name, not
       // the test's temporary folder) and the question before a trip is deleted.
-      start_to_main_form();
+      app.start_to_main_form();
       const std::wstring form = scene == Scene::MessageOk ? L"MessageOk" : L"MessageYesNo";
       app.ui([&] {
         const bool ok = scene == Scene::MessageOk;
@@ -257,7 +250,7 @@ TEST_P(GoldenTest, TheScreenMatchesItsGolden) {
     case Scene::FileLocation: {
       // The new trip's form with a storage card; the card's free space is the machine's own.
       std::filesystem::create_directories(app.folder() / "card");
-      start_to_main_form();
+      app.start_to_main_form();
       app.command(L"menuNew");
       ASSERT_TRUE(app.wait_form(L"FileLocation"));
       EXPECT_TRUE(matches_golden(shown(L"FileLocation", {L"frmFreeSpace"}), golden()));

@@ -52,10 +52,7 @@ class MapGoldenTest : public ::testing::TestWithParam<Param> {
 TEST_P(MapGoldenTest, TheScreenMatchesItsGolden) {
   ASSERT_TRUE(write_ski_day(app.folder() / "documents" / "My Montaro", "Ski day"));
   app.write_registry(L"COM0:", 9600);
-  app.start();
-  ASSERT_TRUE(app.wait_form(L"GPSSettings"));
-  app.click(L"btnOk");
-  ASSERT_TRUE(app.wait_form(L"Main"));
+  ASSERT_NO_FATAL_FAILURE(app.start_to_main_form());
   app.command(L"menuTrackView");
   ASSERT_TRUE(app.ui([this] { return Document::instance()->current_statistic() != nullptr; }));
   switch (GetParam().view) {

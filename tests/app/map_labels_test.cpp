@@ -56,10 +56,7 @@ class MapLabelsTest : public ::testing::TestWithParam<AppDevice> {
   void start(const std::string& labels = "") {
     if (!labels.empty()) std::ofstream(app.folder() / "labels.lbl") << labels;
     app.write_registry(L"COM0:", 9600);
-    app.start();
-    ASSERT_TRUE(app.wait_form(L"GPSSettings"));
-    app.click(L"btnOk");
-    ASSERT_TRUE(app.wait_form(L"Main"));
+    ASSERT_NO_FATAL_FAILURE(app.start_to_main_form());
     app.ui([&] {
       const fs::path folder = app.folder() / "documents" / "My Montaro";
       fs::create_directories(folder);
@@ -401,10 +398,7 @@ TEST_P(MapLabelsTest, AnSmsLabelArrivingWhileTheLabelsDialogIsOpenLeavesTheRight
 TEST_P(MapLabelsTest, TheMapPageWithEveryOverlayOnASkiDay) {
   ASSERT_TRUE(write_ski_day(app.folder() / "documents" / "My Montaro", "ski-day", 120, 3));
   app.write_registry(L"COM0:", 9600);
-  app.start();
-  ASSERT_TRUE(app.wait_form(L"GPSSettings"));
-  app.click(L"btnOk");
-  ASSERT_TRUE(app.wait_form(L"Main"));
+  ASSERT_NO_FATAL_FAILURE(app.start_to_main_form());
   ASSERT_EQ(app.ui([] { return Document::instance()->statistics().size(); }), 1u);
   app.ui([&] {
     app.main_form()->stats_list().trip_list().set_selected(0);

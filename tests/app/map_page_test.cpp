@@ -38,10 +38,7 @@ class MapPageTest : public ::testing::TestWithParam<AppDevice> {
 
   void start() {
     app.write_registry(L"COM0:", 9600);
-    app.start();
-    ASSERT_TRUE(app.wait_form(L"GPSSettings"));
-    app.click(L"btnOk");
-    ASSERT_TRUE(app.wait_form(L"Main"));
+    app.start_to_main_form();
   }
   void exit() {
     app.command(L"menuExit");

@@ -28,10 +28,7 @@ class ProfilePageTest : public ::testing::TestWithParam<AppDevice> {
   void SetUp() override {
     ASSERT_TRUE(write_ski_day(app.folder() / "documents" / "My Montaro", "Ski day"));
     app.write_registry(L"COM0:", 9600);
-    app.start();
-    ASSERT_TRUE(app.wait_form(L"GPSSettings"));
-    app.click(L"btnOk");
-    ASSERT_TRUE(app.wait_form(L"Main"));
+    ASSERT_NO_FATAL_FAILURE(app.start_to_main_form());
     ASSERT_EQ(app.ui([] { return Document::instance()->statistics().size(); }), 1u);
     // The view entries show the trip of the trip list's selected row (the first one).
     show(L"menuAltitudeView");
@@ -333,10 +330,7 @@ TEST_P(ProfileRecordingTest, TheCursorStaysOnTheNewestStoredPointWhileFollowing)
   receiver = std::make_unique<FakeReceiver>(L"COM0:", 9600);
   receiver->set_stride(100);
   receiver->set_speed_knots(36);
-  app.start();
-  ASSERT_TRUE(app.wait_form(L"GPSSettings"));
-  app.click(L"btnOk");
-  ASSERT_TRUE(app.wait_form(L"Main"));
+  ASSERT_NO_FATAL_FAILURE(app.start_to_main_form());
   Statistic* trip = app.ui([&] {
     const std::filesystem::path folder = app.folder() / "documents" / "My Montaro";
     std::filesystem::create_directories(folder);

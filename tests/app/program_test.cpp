@@ -90,10 +90,7 @@ TEST_P(ProgramTest, TheFirstStartShowsTheReceiverFormThenTheMainFormAndMenuExitS
 
 TEST_P(ProgramTest, TheSettingsDialogReloadsTheMainSkinOnlyWhenSkinOrLanguageChanged) {
   app.write_registry();
-  app.start();
-  ASSERT_TRUE(app.wait_form(L"GPSSettings"));
-  app.click(L"btnOk");
-  ASSERT_TRUE(app.wait_form(L"Main"));
+  ASSERT_NO_FATAL_FAILURE(app.start_to_main_form());
   // The skin file on disk is damaged now: any reload of the main skin is refused and says so.
   std::ofstream(app.folder() / "skins" / "main" / "main.skin", std::ios::binary | std::ios::trunc) << "damaged";
   const std::wstring refused = L"Error: skin [";
@@ -187,10 +184,7 @@ TEST_P(ProgramTest, ADamagedSkinSettingsOrRegistryFileNeverEndsTheProgram) {
   std::ofstream(app.folder() / "settings.ini", std::ios::binary) << "<Settings><View><Skin>%app_path%/skins/bad.skin";
   fs::create_directories(app.folder() / "skins");
   std::ofstream(app.folder() / "skins" / "bad.skin", std::ios::binary) << "not a skin at all";
-  app.start();
-  ASSERT_TRUE(app.wait_form(L"GPSSettings"));
-  app.click(L"btnOk");
-  ASSERT_TRUE(app.wait_form(L"Main"));
+  ASSERT_NO_FATAL_FAILURE(app.start_to_main_form());
   app.command(L"menuExit");
   EXPECT_EQ(app.wait_exit(), 0);
 }

@@ -32,10 +32,7 @@ class TimerTest : public ::testing::TestWithParam<AppDevice> {
   void start_with_receiver() {
     app.write_registry(L"COM0:", 9600);
     receiver = std::make_unique<FakeReceiver>(L"COM0:", 9600);
-    app.start();
-    ASSERT_TRUE(app.wait_form(L"GPSSettings"));
-    app.click(L"btnOk");
-    ASSERT_TRUE(app.wait_form(L"Main"));
+    app.start_to_main_form();
   }
   static std::wstring speed_text(double knots) {
     return Document::instance()->format_speed(knots * 1852.0 / 3600.0, 1);
@@ -183,10 +180,7 @@ TEST_P(TimerTest, ATripWhoseAutosaveFailsIsReportedOnceAndTriedAgain) {
 // position with the satellites in view; the needle follows the speed.
 TEST_P(TimerTest, TheReceiverStateGoesFromNoReceiverToPositionAndTheNeedleFollowsTheSpeed) {
   app.write_registry(L"COM0:", 9600);
-  app.start();
-  ASSERT_TRUE(app.wait_form(L"GPSSettings"));
-  app.click(L"btnOk");
-  ASSERT_TRUE(app.wait_form(L"Main"));
+  ASSERT_NO_FATAL_FAILURE(app.start_to_main_form());
   const auto state = [&] {
     return app.ui([] {
       auto* gps = AppDriver::find_as<ControlGPSState>(L"Main", L"GPS");

@@ -50,10 +50,7 @@ class TripListTest : public ::testing::TestWithParam<AppDevice> {
 
   void start() {
     app.write_registry(L"COM0:", 9600);
-    app.start();
-    ASSERT_TRUE(app.wait_form(L"GPSSettings"));
-    app.click(L"btnOk");
-    ASSERT_TRUE(app.wait_form(L"Main"));
+    app.start_to_main_form();
   }
   fs::path trips_folder() const { return app.folder() / "documents" / "My Montaro"; }
   // A new trip (paused, as new trips are) at the end of the list; `points` fixes fed while it

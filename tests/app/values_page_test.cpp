@@ -134,10 +134,7 @@ class ValuesPage : public ::testing::TestWithParam<AppDevice> {
       for (const auto& entry : fs::directory_iterator(ski_day().trip))
         fs::copy_file(entry.path(), trips / entry.path().filename());
     app.write_registry(L"COM0:", 9600);
-    app.start();
-    ASSERT_TRUE(app.wait_form(L"GPSSettings"));
-    app.click(L"btnOk");
-    ASSERT_TRUE(app.wait_form(L"Main"));
+    ASSERT_NO_FATAL_FAILURE(app.start_to_main_form());
     ASSERT_EQ(app.ui([] { return Document::instance()->statistics().size(); }), with_trip ? 1u : 0u);
     // The page shows the trip selected in the trip list, which it makes the current one.
     ASSERT_EQ(app.ui([] { return Document::instance()->current_statistic_index(); }), -1);

@@ -22,6 +22,7 @@
 #include "document/Statistic.h"
 #include "platform/clock/Clock.h"
 #include "tests/app/AppDriver.h"
+#include "tests/app/SkiDay.h"
 
 namespace {
 
@@ -62,18 +63,12 @@ class TickDriver final : public gps::Driver {
 const fs::path& generated_trip(int minutes) {
   static const fs::path folder = [] {
     const fs::path f = fs::temp_directory_path() / ("montaro-bench-trip-" + std::to_string(::getpid()));
-    fs::create_directories(f);
     std::atexit([] { fs::remove_all(fs::temp_directory_path() / ("montaro-bench-trip-" + std::to_string(::getpid()))); });
     return f;
   }();
   static std::map<int, fs::path> made;
   auto [it, fresh] = made.try_emplace(minutes, folder / ("T" + std::to_string(minutes) + ".stat"));
-  if (fresh) {
-    const std::string command = std::string(MONTARO_DAYGEN) + " --duration " + std::to_string(minutes) +
-                                " 2>/dev/null | " + MONTARO_TRIP_STATS + " - --stat '" + it->second.string() +
-                                "' >/dev/null";
-    if (std::system(command.c_str()) != 0) std::abort();
-  }
+  if (fresh && !montaro::testing::write_ski_day(folder, "T" + std::to_string(minutes), minutes, 1)) std::abort();
   return it->second;
 }
 

@@ -23,6 +23,7 @@
 #include "gps/DriverNMEA.h"
 #include "platform/clock/Clock.h"
 #include "tests/app/AppDriver.h"
+#include "tests/support/ToolRun.h"
 #include "ui/widgets/Edit.h"
 
 namespace montaro::testing {
@@ -90,17 +91,6 @@ class LogReceiver final : public gps::Driver {
   mutable std::int64_t m_delivered = 0;
 };
 
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
-
 // The whole trip's values as trip-stats prints them: "key<TAB>value" up to its "[lap 1]" line.
 std::map<std::string, std::string> whole_trip_values(const std::string& printed) {
   std::map<std::string, std::string> values;
@@ -147,11 +137,12 @@ TEST(LongRunTest, ADayOfRecordingKeepsMemoryFlatAndEndsWithTheValuesOfTripStats)
 
   // The day: 24 hours from 08:30:00 UTC, and what trip-stats makes of it.
   const fs::path log = app.folder() / "day.nmea";
-  ASSERT_EQ(std::system((std::string(NMEA_DAYGEN_TOOL) + " --seed 4 --duration 1440 > '" + log.string() +
-                         "' 2>/dev/null").c_str()),
-            0);
-  const std::map<std::string, std::string> expected =
-      whole_trip_values(run(std::string(TRIP_STATS_TOOL) + " '" + log.string() + "' --filter smart 2>/dev/null"));
+  const ToolOutput day = run_tool_in(NMEA_DAYGEN_TOOL, {"--seed", "4", "--duration", "1440"}, app.folder().path());
+  ASSERT_EQ(day.status, 0) << day.err;
+  std::ofstream(log, std::ios::binary) << day.out;
+  const ToolOutput stats = run_tool_in(TRIP_STATS_TOOL, {log.string(), "--filter", "smart"}, app.folder().path());
+  ASSERT_EQ(stats.status, 0) << stats.err;
+  const std::map<std::string, std::string> expected = whole_trip_values(stats.out);
   ASSERT_GT(expected.size(), 20u);
   std::vector<std::string> lines;
   {

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "app/TripCommands.h"
 #include "base/Text.h"
 #include "document/Statistic.h"
 #include "gps/Listener.h"
@@ -107,6 +108,8 @@ void StatsList::on_command(const std::wstring& command) {
     trip->resume();
   else
     trip->pause();
+  // A trip that records from now on has its levels opened and checked before its first point.
+  if (!trip->is_paused()) repair_tracks(get_form());
   Document::instance()->update(Hint{});
 }
 

@@ -143,7 +143,11 @@ void repair_tracks(skinner::Form& form) {
   do {
     again = false;
     std::vector<Statistic*> damaged;
+    const Statistic* current = Document::instance()->current_statistic();
     for (const auto& trip : Document::instance()->statistics()) {
+      // Unopened levels of a paused trip that is not drawn stay closed (a start with many trips
+      // opens few files); they are checked when they open.
+      if (!trip->track().is_loaded() && trip->is_paused() && trip.get() != current) continue;
       std::wstring problem;
       if (trip->track().is_open() && !trip->track().check_consistency(&problem)) {
         get_log() << L"Trips: the track " << trip->track().path() << L" is damaged: " << problem << L"\n";

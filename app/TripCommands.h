@@ -12,6 +12,10 @@
 // - The trip's file is the chosen path with ".stat" added: a name with a dot in it stays whole.
 // - A track is reported damaged and rebuilt only when its levels disagree with level 0; the
 //   rebuild keeps every stored point.
+// - A track's levels are opened only when they are needed: when the trip is drawn (the current
+//   trip), records or recorded when its file was last written (a crash may have left the levels
+//   torn), is moved or deleted. Every track whose levels are open is checked, so a damage is
+//   found at the latest when its levels first open.
 #pragma once
 
 #include <string>
@@ -34,7 +38,9 @@ void new_trip(skinner::Form& form);
 void rename_trip(skinner::Form& form, Statistic* trip);
 // "menuDelete": asks, and deletes the trip only on "btnYes". Nothing without a trip.
 void delete_trip(skinner::Form& form, Statistic* trip);
-// Every trip whose track levels disagree with level 0: the message, then the rebuild.
+// Every trip whose track levels disagree with level 0: the message, then the rebuild. The levels
+// of the current trip and of a trip that records are opened for it; those of the other trips are
+// checked when they are open.
 void repair_tracks(skinner::Form& form);
 
 }  // namespace app

@@ -53,6 +53,7 @@ void Statistic::load() {
   while (m_sets.size() < 2) add_lap();
   // As loaded: nothing to write back yet.
   m_modified = false;
+  m_file_paused = m_paused;
 }
 
 void Statistic::keep_aside(const std::wstring& path) {
@@ -125,6 +126,13 @@ void Statistic::process_point(const gps::Driver& driver, const GPSPoint& point, 
 
 void Statistic::process_point(GPSState state, const GPSPoint& point, const liba::DateTime& now) {
   if (m_paused) return;
+  // Before the levels take a point, the file says that the trip records: a start after a crash
+  // opens and checks the levels of such trips, and only of such trips (the others' levels were
+  // written out whole before their file was saved paused). Tried once per resume.
+  if (m_file_paused && state == POSITION) {
+    m_file_paused = false;
+    if (!save()) get_log() << L"Statistic: the trip's file does not say it records " << m_file_name << L"\n";
+  }
   // A point the track refused (a full disk) is not counted either: the values describe the points
   // the track keeps.
   if (!m_track->append_fix(state, point)) {
@@ -150,6 +158,12 @@ void Statistic::update_values(GPSState state, const GPSPoint& point, const liba:
 }
 
 bool Statistic::save() {
+  // Two programs never write the same trip: the writer's lock on the track is taken first (the
+  // level files are opened for it), and a trip that another writer holds is not written.
+  if (m_track->is_busy()) {
+    get_log() << L"Statistic::save: the trip is written elsewhere " << m_file_name << L"\n";
+    return false;
+  }
   // What the statistics count must be on disk too before the statistics say so.
   if (!m_track->flush()) get_log() << L"Statistic::save: track not flushed " << m_track->path() << L"\n";
   const ComHolder document = liba::xml_create_document();
@@ -160,7 +174,10 @@ bool Statistic::save() {
     for (const auto& value : *set) value->save(liba::xml_append_element(lap, L"Value"));
   }
   const bool saved = liba::xml_save_file(document, m_file_name);
-  if (saved) m_modified = false;
+  if (saved) {
+    m_modified = false;
+    m_file_paused = m_paused;
+  }
   else get_log() << L"Statistic::save failed " << m_file_name << L"\n";
   return saved;
 }

@@ -42,6 +42,8 @@ class Statistic : private liba::Nocopy {
   // Feeds one filtered fix received in `state` and stamped `now` (the device's local time): the
   // track stores it (only in state POSITION) and the values of the whole trip and of the last lap
   // take it. A paused trip ignores it, and so do the values when the track refuses the point.
+  // The first point after a resume saves the file first when the file still says paused, so that
+  // a trip whose levels may have changed since is known at the next start.
   virtual void process_point(GPSState state, const GPSPoint& point, const liba::DateTime& now);
   // The same with the state the driver reports.
   void process_point(const gps::Driver& driver, const GPSPoint& point, const liba::DateTime& now);
@@ -63,7 +65,8 @@ class Statistic : private liba::Nocopy {
   // Appends a fresh value set.
   void add_lap();
 
-  // Writes the whole trip to its file (flushing the track first); false, and logged, on failure.
+  // Writes the whole trip to its file (flushing the track first); false, and logged, on failure,
+  // and when another writer holds the track's lock (the file is not written then).
   [[nodiscard]] bool save();
   // Moves the trip (its file and its track's level files) to a new "*.stat" path, across file
   // systems too. Refused when a file of the trip already exists there; on any failure the trip
@@ -129,6 +132,7 @@ class Statistic : private liba::Nocopy {
   UsedSettings m_used;
 
   bool m_paused = true;
+  bool m_file_paused = true;  // the paused flag as the file on disk holds it (loaded or last saved)
   bool m_modified = false;
   bool m_track_refusing = false;  // the last point was refused by the track (logged once)
   std::wstring m_file_name;

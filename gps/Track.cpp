@@ -36,9 +36,15 @@ Track::LinePoint::LinePoint(const GPSPoint& point, std::int32_t index_)
     : longitude(to_angle_units(point.longitude)), latitude(to_angle_units(point.latitude)), index(index_) {}
 
 Track::Track(std::wstring path, Access access) : m_path(std::move(path)), m_access(access) {
-  open_levels();
-  if (m_access == Access::write && is_open()) cut_crash_leftovers();
   write_log(L"Track::Track {" + m_path + L"}\n");
+}
+
+void Track::load() {
+  if (m_loaded) return;
+  // Set first: the cuts below count and read through the public calls, which come back here.
+  m_loaded = true;
+  open_levels();
+  if (m_access == Access::write && levels_open()) cut_crash_leftovers();
 }
 
 Track::~Track() {
@@ -91,14 +97,29 @@ void Track::open_levels() {
   }
 }
 
-bool Track::is_open() const {
-  if (!m_refusal.empty()) return false;
+bool Track::is_open() {
+  load();
+  return levels_open();
+}
+
+bool Track::is_busy() {
+  load();
+  return m_busy;
+}
+
+const std::wstring& Track::refusal() {
+  load();
+  return m_refusal;
+}
+
+bool Track::levels_open() const {
+  if (!m_loaded || !m_refusal.empty()) return false;
   return std::all_of(m_levels.begin(), m_levels.end(),
                      [this](const auto& f) { return f ? f->is_open() : m_access == Access::read; });
 }
 
 void Track::close_levels() {
-  if (m_access == Access::write && is_open()) write_out_or_cut_back();
+  if (m_access == Access::write && levels_open()) write_out_or_cut_back();
   for (auto& level : m_levels) level.reset();
 }
 
@@ -178,7 +199,8 @@ void Track::cut_dangling_index_records() {
   }
 }
 
-std::int32_t Track::level_count(int level) const {
+std::int32_t Track::level_count(int level) {
+  load();
   if (level < 0 || level >= levels) return 0;
   const correct_appending_file* file = level_file(level);
   if (!file) return 0;
@@ -187,6 +209,7 @@ std::int32_t Track::level_count(int level) const {
 }
 
 bool Track::read_record(std::int32_t i, unsigned char (&out)[point_record_size]) {
+  load();
   correct_appending_file* file = level_file(0);
   if (!file || i < 0 || i >= level_count(0)) return false;
   return file->seek(static_cast<std::uint64_t>(i) * point_record_size) && file->read(out, point_record_size) == point_record_size;
@@ -200,6 +223,7 @@ bool Track::read_point(std::int32_t i, GPSPoint& out) {
 }
 
 bool Track::read_index(int level, std::int32_t i, IndexRecord& out) {
+  load();
   correct_appending_file* file = level_file(level);
   if (!file || level < 1 || i < 0 || i >= level_count(level)) return false;
   return file->seek(static_cast<std::uint64_t>(i) * index_record_size) && read_index_record(*file, out);
@@ -266,6 +290,7 @@ bool Track::has_room() const {
 
 bool Track::append_fix(GPSState state, const GPSPoint& point) {
   if (state != POSITION) return true;
+  load();
   unsigned char record[point_record_size];
   point.to_record(record);
   const bool stored = append_point(record, level_count(0), 0);
@@ -297,7 +322,7 @@ bool Track::write_behind() {
 }
 
 bool Track::append_point(const unsigned char (&record)[point_record_size], std::int32_t index, int start) {
-  if (start < 0 || !is_open() || m_access != Access::write || !has_room()) return false;
+  if (start < 0 || !levels_open() || m_access != Access::write || !has_room()) return false;
   // The distance tests compare the point as it is stored, so that a rebuild from level 0 takes the
   // same decisions as the appends did.
   GPSPoint stored;
@@ -340,7 +365,10 @@ bool Track::append_point(const unsigned char (&record)[point_record_size], std::
   return true;
 }
 
-bool Track::accepts_point(const GPSPoint& point, int level) { return accepts(cartesian(point), level); }
+bool Track::accepts_point(const GPSPoint& point, int level) {
+  load();
+  return accepts(cartesian(point), level);
+}
 
 bool Track::accepts(const Cartesian& point, int level) {
   const std::int32_t points = level_count(0);
@@ -376,6 +404,7 @@ bool Track::check_consistency(std::wstring* problem) {
     if (problem) *problem = std::move(text);
     return false;
   };
+  load();
   // What a crash left and opening for writing cuts off (a track opened for reading keeps it).
   for (int i = 0; i < levels; ++i) {
     const correct_appending_file* file = level_file(i);
@@ -490,6 +519,7 @@ bool Track::rebuild_levels(std::wstring* problem) {
 
 bool Track::bounding_box(GPSPoint& centre, double& radius, std::int32_t max_points) {
   if (max_points < 1) return false;
+  load();
   int level = levels - 1;
   for (int i = 0; i < levels; ++i) {
     if (level_count(i) <= max_points) {
@@ -586,7 +616,9 @@ bool Track::reopen(std::wstring new_path) {
 }
 
 bool Track::delete_files() {
-  // Another writer's files are not this track's to delete.
+  // Another writer's files are not this track's to delete: the lock is taken first (files not
+  // opened yet are opened for it).
+  load();
   if (m_busy) return false;
   bool deleted = true;
   m_last = {};

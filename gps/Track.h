@@ -28,11 +28,17 @@
 //   - when the track is closed and the disk still refuses buffered points, the loss is logged and
 //     the levels are cut back to the points that did reach the disk, so the files stay consistent.
 //
+// The level files are opened at the track's first use that needs them (a count, a read, an append,
+// a check, a repair, a move or a deletion), not when the track is made: a program that lists many
+// trips opens only those it draws or records into. Writing out and flushing a track whose files
+// were never opened does nothing (nothing is buffered).
+//
 // Level files are never opened through a symbolic link, and a level that is not a regular file
 // refuses the whole track before anything is created or cut. A track opened for writing holds an
-// exclusive lock on its level-0 file for its whole life: a second writer (another process, or a
-// second track on the same files) is refused and touches none of the files. A track opened for
-// reading changes nothing: what a crash left is reported by check_consistency instead of cut.
+// exclusive lock on its level-0 file from its opening to its end, taken before anything is created,
+// cut or written: a second writer (another process, or a second track on the same files) is
+// refused and touches none of the files. A track opened for reading changes nothing: what a crash
+// left is reported by check_consistency instead of cut.
 #pragma once
 
 #include <array>
@@ -199,24 +205,29 @@ class Track : private liba::Nocopy {
     read,   // inspection: no lock, nothing created, cut or written
   };
 
-  // Opens the twenty level files of `path` + ".00" to ".19" and logs "Track::Track {path}". For
-  // writing: takes the lock, creates what is missing and cuts off what a crash left (see the top
-  // of this file). A level that is a link or not a regular file, or (for writing) a track that
-  // another writer holds, leaves the track closed: refusal() tells why.
+  // The track of the twenty level files `path` + ".00" to ".19"; logs "Track::Track {path}". The
+  // files are opened at the first use that needs them: for writing, that takes the lock, creates
+  // what is missing and cuts off what a crash left (see the top of this file). A level that is a
+  // link or not a regular file, or (for writing) a track that another writer holds, leaves the
+  // track closed: refusal() tells why.
   explicit Track(std::wstring path, Access access = Access::write);
   // Logs "Track::~Track {path}" and closes the level files, level 0 first.
   ~Track();
 
   const std::wstring& path() const { return m_path; }
-  // Every level file opened (for reading: every level file that exists).
-  bool is_open() const;
-  // Another writer holds the track's lock.
-  bool is_busy() const { return m_busy; }
-  // Why the track did not open, naming the file or the trip; empty when it opened.
-  const std::wstring& refusal() const { return m_refusal; }
+  // Whether the level files have been opened yet (or refused); nothing is opened by asking.
+  bool is_loaded() const { return m_loaded; }
+  // Opens the level files when they are not yet; every level file opened (for reading: every
+  // level file that exists).
+  bool is_open();
+  // Another writer holds the track's lock (the files are opened to know).
+  bool is_busy();
+  // Why the track did not open, naming the file or the trip; empty when it opened (the files are
+  // opened to know).
+  const std::wstring& refusal();
 
   // Records in level i (a torn tail is not counted); 0 for a level without a file.
-  std::int32_t level_count(int level) const;
+  std::int32_t level_count(int level);
   // Level-0 record i; false when i is beyond the end or the record cannot be read whole.
   bool read_point(std::int32_t i, GPSPoint& out);
   // Record i of level 1 to 19, as stored.
@@ -276,6 +287,11 @@ class Track : private liba::Nocopy {
 
   correct_appending_file* level_file(int level) const { return m_levels[static_cast<std::size_t>(level)].get(); }
   std::wstring level_path(const std::wstring& base, int level) const;
+  // The first use that needs the files opens them (open_levels, and for writing the cuts of what
+  // a crash left); later calls do nothing.
+  void load();
+  // Every level file opened, without opening anything.
+  bool levels_open() const;
   // Opens the level files for m_access; a refused track keeps no file open.
   void open_levels();
   // Whether a level file that exists is a symbolic link or not a regular file: the refusal, or empty.
@@ -310,6 +326,7 @@ class Track : private liba::Nocopy {
 
   std::wstring m_path;
   Access m_access = Access::write;
+  bool m_loaded = false;
   bool m_busy = false;
   std::wstring m_refusal;
   std::array<std::unique_ptr<correct_appending_file>, levels> m_levels;

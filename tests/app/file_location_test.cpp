@@ -2,7 +2,8 @@
 // a new trip under the documents folder's "My Montaro" or on a storage card, names that would
 // leave the chosen folder refused, names whose files exist (loaded or only on disk) refused without
 // a change, a folder that cannot be made reported, rename and move to a card, delete only on
-// "btnYes", a damaged track repaired at the start, and the trip back after a restart.
+// "btnYes", a damaged track repaired at the start or when its levels first open, the levels of
+// stored trips opened only when they are needed, and the trip back after a restart.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,10 +14,12 @@
 #include "app/FormFileLocation.h"
 #include "app/StatsList.h"
 #include "app/TripCommands.h"
+#include "base/Path.h"
 #include "document/Document.h"
 #include "document/Statistic.h"
 #include "document/TripSettings.h"
 #include "gps/Track.h"
+#include "platform/text/Text.h"
 #include "tests/app/AppDriver.h"
 #include "ui/widgets/Edit.h"
 
@@ -451,7 +454,8 @@ TEST_P(FileLocationTest, ADamagedTrackIsReportedAtTheStartAndRebuiltWithEveryPoi
   // Trips of 40 points 30 m apart. "Damaged" lost its coarse levels 5 to 19 (a crash before their
   // buffers reached the disk): its levels disagree with level 0. "Torn" ends in part of a record
   // (a crash in the middle of a write), which opening cuts off: its levels then agree. "Whole" is
-  // as written. Only "Damaged" is reported.
+  // as written. Each was recording when its file was last written, as a crash leaves a trip: their
+  // levels are opened and checked at the start. Only "Damaged" is reported.
   struct Case {
     const char* name;
     bool reported;
@@ -461,14 +465,16 @@ TEST_P(FileLocationTest, ADamagedTrackIsReportedAtTheStartAndRebuiltWithEveryPoi
   StillSettings settings;
   for (const Case& c : cases) {
     Statistic trip(wide(documents_trips() / (std::string(c.name) + ".stat")), settings);
+    trip.resume();
     for (int i = 0; i < 40; ++i) {
       GPSPoint p;
       p.latitude = 46.5 + i * 30.0 / 111195.0;  // 30 m a step
       p.longitude = 8.0;
       (void)p.date.set_date(2026, 3, 14);
       (void)p.date.set_time(9, 0, i);
-      ASSERT_TRUE(trip.track().append_fix(POSITION, p));
+      trip.process_point(POSITION, p, p.date);
     }
+    ASSERT_EQ(trip.record_count(), 40);
     ASSERT_TRUE(trip.save());
   }
   for (int level = 5; level < gps::Track::levels; ++level) {
@@ -506,6 +512,137 @@ TEST_P(FileLocationTest, ADamagedTrackIsReportedAtTheStartAndRebuiltWithEveryPoi
   // log of this program folder, which the next test's program must not share.)
   for (const Case& c : cases)
     EXPECT_GE(fs::file_size(documents_trips() / (std::string(c.name) + ".05")), 16u) << c.name;
+}
+
+// A stored trip of 40 points 30 m apart, as the program leaves one it recorded and paused (its file
+// saved paused, its levels whole); `cut_from` > 0 empties its levels from that one up (a damage
+// made outside the program).
+void store_paused_trip(const fs::path& folder, const std::string& name, int cut_from = 0) {
+  fs::create_directories(folder);
+  StillSettings settings;
+  {
+    Statistic trip(ProgramFolder::wide(folder / (name + ".stat")), settings);
+    trip.resume();
+    for (int i = 0; i < 40; ++i) {
+      GPSPoint p;
+      p.latitude = 46.5 + i * 30.0 / 111195.0;
+      p.longitude = 8.0;
+      (void)p.date.set_date(2026, 3, 14);
+      (void)p.date.set_time(9, 0, i);
+      trip.process_point(POSITION, p, p.date);
+    }
+    ASSERT_EQ(trip.record_count(), 40);
+    trip.pause();
+    ASSERT_TRUE(trip.save());
+  }
+  for (int level = cut_from; cut_from > 0 && level < gps::Track::levels; ++level)
+    fs::resize_file(trip_files(folder, name)[static_cast<std::size_t>(level)], 0);
+}
+
+// Which loaded trips have their levels open, by base name.
+std::vector<std::string> trips_with_open_levels(AppDriver& app) {
+  return app.ui([] {
+    std::vector<std::string> out;
+    for (const auto& trip : Document::instance()->statistics())
+      if (trip->track().is_loaded()) out.push_back(platform::text::to_utf8(liba::get_base_name(trip->file_name())));
+    return out;
+  });
+}
+
+// A start opens no level file of a paused trip; its levels open when the trip is first drawn,
+// recorded into, moved or deleted, and only its own.
+TEST_P(FileLocationTest, StoredTripsOpenTheirLevelsOnlyWhenDrawnRecordedMovedOrDeleted) {
+  for (const char* name : {"A", "B", "C", "D"}) ASSERT_NO_FATAL_FAILURE(store_paused_trip(documents_trips(), name));
+  start_to_main_form();
+  ASSERT_EQ(trips().size(), 4u);
+  EXPECT_EQ(trips_with_open_levels(app), std::vector<std::string>{});
+
+  // Drawn: "B" on the map page.
+  select_trip(1);
+  app.command(L"menuTrackView");
+  EXPECT_EQ(trips_with_open_levels(app), std::vector<std::string>{"B"});
+  EXPECT_EQ(app.ui([] { return Document::instance()->statistics()[1]->record_count(); }), 40);
+  app.command(L"menuRideView");
+
+  // Recorded into: "C" resumed, its levels open before a point arrives; paused again.
+  select_trip(2);
+  app.command(L"menuTogglePause");
+  EXPECT_FALSE(app.ui([] { return Document::instance()->statistics()[2]->is_paused(); }));
+  EXPECT_EQ(trips_with_open_levels(app), (std::vector<std::string>{"B", "C"}));
+  app.command(L"menuTogglePause");
+  EXPECT_TRUE(app.ui([] { return Document::instance()->statistics()[2]->is_paused(); }));
+
+  // Moved: "D" to "E", every level along with it.
+  std::vector<std::string> levels_of_d;
+  for (const fs::path& file : trip_files(documents_trips(), "D")) levels_of_d.push_back(read_all(file));
+  select_trip(3);
+  ASSERT_NO_FATAL_FAILURE(choose(L"menuRename", L"E", main_memory()));
+  ASSERT_TRUE(app.wait_form(L"Main"));
+  const std::vector<fs::path> moved = trip_files(documents_trips(), "E");
+  for (std::size_t i = 0; i < moved.size(); ++i) {
+    EXPECT_EQ(read_all(moved[i]), levels_of_d[i]) << moved[i];
+    EXPECT_FALSE(fs::exists(trip_files(documents_trips(), "D")[i])) << i;
+  }
+  EXPECT_EQ(trips_with_open_levels(app), (std::vector<std::string>{"B", "C", "E"}));
+
+  // Deleted: "A", every file of it.
+  select_trip(0);
+  app.command(L"menuDelete");
+  ASSERT_TRUE(app.wait_form(L"MessageYesNo"));
+  app.click(L"btnYes");
+  ASSERT_TRUE(app.wait_form(L"Main"));
+  for (const fs::path& file : trip_files(documents_trips(), "A")) EXPECT_FALSE(fs::exists(file)) << file;
+  EXPECT_EQ(trips_with_open_levels(app), (std::vector<std::string>{"B", "C", "E"}));
+  exit_program();
+}
+
+// A paused trip damaged outside the program is not opened at the start; the first use that opens
+// its levels (drawing it, recording into it, moving it) reports it and rebuilds it with every
+// point, and a whole trip beside it is never reported.
+TEST_P(FileLocationTest, ADamagedTripIsReportedAndRebuiltWhenItsLevelsFirstOpen) {
+  struct Case {
+    const char* use;
+    std::string name_after;  // the trip's name once used
+  };
+  const Case cases[] = {{"draw", "Damaged"}, {"record", "Damaged"}, {"move", "Moved"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.use);
+    fs::remove_all(documents_trips());
+    ASSERT_NO_FATAL_FAILURE(store_paused_trip(documents_trips(), "Damaged", 5));
+    ASSERT_NO_FATAL_FAILURE(store_paused_trip(documents_trips(), "Whole"));
+    const std::string points = read_all(documents_trips() / "Damaged.00");
+    start_to_main_form();  // no message at the start
+    EXPECT_EQ(trips_with_open_levels(app), std::vector<std::string>{});
+    EXPECT_EQ(fs::file_size(documents_trips() / "Damaged.05"), 0u);
+
+    // "Whole" drawn: nothing reported.
+    select_trip(1);
+    app.command(L"menuTrackView");
+    EXPECT_EQ(app.top_form(), L"Main");
+    app.command(L"menuRideView");
+
+    select_trip(0);
+    if (std::string(c.use) == "draw") {
+      app.command(L"menuTrackView");
+    } else if (std::string(c.use) == "record") {
+      app.command(L"menuTogglePause");
+    } else {
+      ASSERT_NO_FATAL_FAILURE(choose(L"menuRename", L"Moved", main_memory()));
+    }
+    ASSERT_TRUE(app.wait_form(L"MessageOk"));
+    EXPECT_EQ(message_caption(), translated(L"INVALID_TRACK_CAPTION"));
+    const std::wstring text = app.text_of(L"MessageOk", L"frmText");
+    EXPECT_NE(text.find(platform::text::from_utf8(c.name_after)), std::wstring::npos) << platform::text::to_utf8(text);
+    app.click(L"btnOk");
+    ASSERT_TRUE(app.wait_form(L"Main"));
+    EXPECT_TRUE(app.ui([] {
+      Statistic& trip = *Document::instance()->statistics()[0];
+      return trip.track().check_consistency() && trip.record_count() == 40;
+    }));
+    exit_program();
+    EXPECT_EQ(read_all(documents_trips() / (c.name_after + ".00")), points);
+    EXPECT_GE(fs::file_size(documents_trips() / (c.name_after + ".05")), 16u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, FileLocationTest, every_device_kind(), app_device_name);

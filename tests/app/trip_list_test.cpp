@@ -420,8 +420,13 @@ TEST_P(TripListTest, ATripIsMadeRecordedPausedMovedKeptOverARestartAndDeletedOnl
     EXPECT_EQ(awake, asleep) << "a Smartphone is never kept awake";
   else
     EXPECT_GT(awake, asleep);
+  // From its first point on, the trip's file says that it records (a start after a crash opens and
+  // checks the levels of such a trip).
+  const std::string recording = file_text(stat);
+  EXPECT_NE(recording, created);
+  EXPECT_NE(recording.find("Pause=\"false\""), std::string::npos) << recording;
   // Within 100 s of recording the trip's file is written again, with what it recorded.
-  ASSERT_TRUE(app.wait_advancing([&] { return file_text(stat) != created; }, 100, std::chrono::seconds(60)));
+  ASSERT_TRUE(app.wait_advancing([&] { return file_text(stat) != recording; }, 100, std::chrono::seconds(60)));
   EXPECT_NE(file_text(stat).find("Pause=\"false\""), std::string::npos) << file_text(stat);
   // Meanwhile the distance grew; the stop time moves on, the start stays.
   EXPECT_NE(row()[0], early[0]);

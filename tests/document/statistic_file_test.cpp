@@ -346,6 +346,7 @@ TEST(StatisticFile, PointsTheTrackRefusesAreNotCounted) {
       fs::create_directory(dir / "trip.05");
     } else {
       other = std::make_unique<gps::Track>(Statistic::track_path(file));
+      ASSERT_TRUE(other->is_open());  // the lock is taken when the files are opened
     }
     document::FixedTripSettings settings(1.0, 0.0, 70.0);
     Statistic trip(file, settings);
@@ -384,4 +385,62 @@ TEST(StatisticFile, DeletingATrackAnotherWriterHoldsFailsAndLeavesItsFiles) {
   EXPECT_FALSE(trip.delete_files());
   for (const std::string& name : level_names("trip")) EXPECT_TRUE(fs::exists(dir / name)) << name;
   EXPECT_EQ(writer.level_count(0), 1);
+}
+
+// The file says that the trip records before its levels take a point (a start after a crash opens
+// and checks the levels of such trips only): the first stored point after each resume writes it,
+// a fix that stores nothing does not, nor do later points.
+TEST(StatisticFile, TheFileSaysTheTripRecordsBeforeItsLevelsTakeAPoint) {
+  montaro::testing::TempDir dir;
+  const fs::path path = dir / "trip.stat";
+  const std::wstring file = platform::text::from_utf8(path.string());
+  document::FixedTripSettings settings(1.0, 0.0, 70.0);
+  Statistic trip(file, settings);
+  ASSERT_TRUE(trip.save());
+  const auto says_paused = [&] { return read_file(path).find("Pause=\"true\"") != std::string::npos; };
+  ASSERT_TRUE(says_paused());
+  GPSPoint p;
+  p.latitude = 46.5;
+  p.longitude = 9.8;
+  for (int resume = 0; resume < 2; ++resume) {
+    trip.resume();
+    EXPECT_TRUE(says_paused()) << resume;
+    p.date = trip_testing::second(10 * resume);
+    trip.process_point(NO_POSITION, p, p.date);
+    EXPECT_TRUE(says_paused()) << resume;
+    const std::int32_t before = trip.record_count();
+    p.latitude += 0.001;
+    trip.process_point(POSITION, p, p.date);
+    EXPECT_FALSE(says_paused()) << resume;
+    EXPECT_EQ(trip.record_count(), before + 1) << resume;
+    // Only once per resume: a later point leaves the file alone.
+    const std::string recording = read_file(path);
+    p.latitude += 0.001;
+    p.date = trip_testing::second(10 * resume + 1);
+    trip.process_point(POSITION, p, p.date);
+    EXPECT_EQ(read_file(path), recording) << resume;
+    trip.pause();
+    ASSERT_TRUE(trip.save());
+    EXPECT_TRUE(says_paused()) << resume;
+  }
+}
+
+// Two programs never write the same trip: a trip whose track another writer holds does not write
+// its file.
+TEST(StatisticFile, ATripWhoseTrackAnotherWriterHoldsIsNotSaved) {
+  montaro::testing::TempDir dir;
+  const fs::path path = dir / "trip.stat";
+  const std::wstring file = platform::text::from_utf8(path.string());
+  document::FixedTripSettings settings(1.0, 0.0, 70.0);
+  {
+    Statistic first(file, settings);
+    ASSERT_TRUE(first.save());
+  }
+  const std::string saved = read_file(path);
+  gps::Track writer(Statistic::track_path(file));
+  ASSERT_TRUE(writer.is_open());
+  Statistic trip(file, settings);
+  trip.resume();
+  EXPECT_FALSE(trip.save());
+  EXPECT_EQ(read_file(path), saved);
 }

@@ -36,7 +36,7 @@ using montaro::testing::stored;
 using montaro::testing::TempDir;
 using montaro::testing::track_base;
 
-std::vector<std::int32_t> counts(const Track& t) {
+std::vector<std::int32_t> counts(Track& t) {
   std::vector<std::int32_t> out;
   for (int i = 0; i < Track::levels; ++i) out.push_back(t.level_count(i));
   return out;
@@ -558,10 +558,13 @@ TEST_F(TrackLog, OpeningClosingAndCutsAreLogged) {
     append_all(track, {make_point(1, 1)});
   }
   append_octets(level_file(base, 0), "abc");
-  { Track track(base); }
+  {
+    Track track(base);
+    EXPECT_TRUE(track.is_open());  // the files open, and the torn record is cut, at the first use
+  }
   get_log().flush();
-  EXPECT_EQ(log_text(), L"Track::Track {" + base + L"}\nTrack::~Track {" + base + L"}\nTrack: cut a torn record off {" +
-                            base + L".00}\nTrack::Track {" + base + L"}\nTrack::~Track {" + base + L"}\n");
+  EXPECT_EQ(log_text(), L"Track::Track {" + base + L"}\nTrack::~Track {" + base + L"}\nTrack::Track {" + base +
+                            L"}\nTrack: cut a torn record off {" + base + L".00}\nTrack::~Track {" + base + L"}\n");
 }
 
 TEST(Track, BoundingBox) {
@@ -682,6 +685,122 @@ TEST(Track, ReopenAcrossFileSystemsCopiesTheFiles) {
     EXPECT_FALSE(fs::exists(level_file(from, 0)));
   }
   fs::remove_all(other);
+}
+
+// The level files open at the first use that needs them. A track only made and ended, written
+// out or flushed touches no file and holds no lock: what a crash left stays for the first use.
+TEST(Track, AnUnusedTrackOpensNothingAndTouchesNoFile) {
+  TempDir dir;
+  const std::wstring base = track_base(dir.path(), "t");
+  {
+    Track track(base);
+    append_all(track, random_walk(8, 60, 1.2, 3));
+  }
+  append_octets(level_file(base, 3), "torn");
+  const std::vector<std::string> damaged = files_of(base);
+  const std::wstring none = track_base(dir.path(), "none");
+  {
+    Track track(base);
+    Track missing(none);
+    EXPECT_TRUE(track.flush());
+    EXPECT_TRUE(track.write_behind());
+    EXPECT_TRUE(missing.flush());
+    EXPECT_FALSE(track.is_loaded());
+    EXPECT_FALSE(missing.is_loaded());
+    // Not locked: another writer opens the files meanwhile (and cuts the torn record).
+    Track writer(base);
+    EXPECT_TRUE(writer.is_open());
+  }
+  EXPECT_FALSE(fs::exists(level_file(none, 0)));
+  std::vector<std::string> cut = damaged;
+  cut[3].resize(cut[3].size() - 4);
+  EXPECT_TRUE(same_files(files_of(base), cut));
+
+  // Each first use opens the files and cuts what a crash left before it acts.
+  using Use = bool (*)(Track&);
+  const struct {
+    const char* name;
+    Use use;
+  } uses[] = {
+      {"count", [](Track& t) { return t.level_count(0) == 60; }},
+      {"read", [](Track& t) {
+         GPSPoint p;
+         return t.read_point(59, p);
+       }},
+      {"check", [](Track& t) { return t.check_consistency(); }},
+      {"append", [](Track& t) { return t.append_fix(POSITION, make_point(47, 10)) && t.level_count(0) == 61; }},
+      {"box", [](Track& t) {
+         GPSPoint centre;
+         double radius = 0;
+         return t.bounding_box(centre, radius, 500);
+       }},
+  };
+  for (const auto& u : uses) {
+    append_octets(level_file(base, 3), "torn");
+    Track track(base);
+    EXPECT_TRUE(u.use(track)) << u.name;
+    EXPECT_TRUE(track.is_loaded()) << u.name;
+    EXPECT_EQ(fs::file_size(level_file(base, 3)) % Track::index_record_size, 0u) << u.name;
+    EXPECT_TRUE(track.check_consistency()) << u.name;
+  }
+}
+
+// The writer's lock is taken when the files open: a track whose files another writer opened first
+// is refused at its first use, whatever the use, and changes none of the files.
+TEST(Track, ATrackOpenedLateBesideAWriterIsRefusedAndChangesNothing) {
+  TempDir dir;
+  const std::wstring base = track_base(dir.path(), "t");
+  const std::wstring to = track_base(dir.path(), "moved");
+  using Use = bool (*)(Track&, const std::wstring&);
+  const struct {
+    const char* name;
+    Use use;
+  } uses[] = {
+      {"append", [](Track& t, const std::wstring&) { return t.append_fix(POSITION, make_point(47, 10)); }},
+      {"rebuild", [](Track& t, const std::wstring&) { return t.rebuild_levels(); }},
+      {"move", [](Track& t, const std::wstring& to) { return t.reopen(to); }},
+      {"delete", [](Track& t, const std::wstring&) { return t.delete_files(); }},
+  };
+  for (const auto& u : uses) {
+    Track late(base);
+    Track writer(base);
+    append_all(writer, random_walk(9, 30, 1.2, 3));
+    ASSERT_TRUE(writer.flush());
+    const std::vector<std::string> before = files_of(base);
+    EXPECT_FALSE(u.use(late, to)) << u.name;
+    EXPECT_TRUE(late.is_busy()) << u.name;
+    EXPECT_FALSE(late.is_open()) << u.name;
+    EXPECT_EQ(late.path(), base) << u.name;
+    EXPECT_TRUE(same_files(files_of(base), before)) << u.name;
+    EXPECT_FALSE(fs::exists(level_file(to, 0))) << u.name;
+  }
+}
+
+// Moving and deleting a track whose files were never opened: they are opened (locked, crash
+// leftovers cut) first, then moved or deleted whole.
+TEST(Track, MovingOrDeletingATrackNotOpenedYetTakesEveryLevel) {
+  TempDir dir;
+  const std::wstring base = track_base(dir.path(), "t");
+  const std::wstring to = track_base(dir.path(), "moved");
+  {
+    Track track(base);
+    append_all(track, random_walk(10, 80, 1.2, 3));
+  }
+  const std::vector<std::string> whole = files_of(base);
+  append_octets(level_file(base, 0), "torn");
+  {
+    Track track(base);
+    ASSERT_TRUE(track.reopen(to));
+    EXPECT_EQ(track.path(), to);
+    EXPECT_EQ(track.level_count(0), 80);
+  }
+  EXPECT_TRUE(same_files(files_of(to), whole));
+  for (int i = 0; i < Track::levels; ++i) EXPECT_FALSE(fs::exists(level_file(base, i))) << i;
+  {
+    Track track(to);
+    ASSERT_TRUE(track.delete_files());
+  }
+  for (int i = 0; i < Track::levels; ++i) EXPECT_FALSE(fs::exists(level_file(to, i))) << i;
 }
 
 TEST(Track, DeletedFilesLeaveATrackWithoutLevels) {

@@ -25,7 +25,9 @@
 
 namespace montaro::testing {
 
-constexpr int day_baud = 9600;
+// The rate of the day's receiver: its busiest second is some 330 octets, more than 2400 baud carries.
+// A new pseudo-terminal is set to it, so the receiver talks before the program opens its line.
+constexpr int day_baud = 4800;
 constexpr const wchar_t* day_port = L"COM0:";
 
 // The generated day's receiver log, one entry per second (from its GGA to the next).

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -135,7 +136,9 @@ TEST_P(DayTest, AnHourOfTheDayRecordedEveryPageAgreesWithTheTripAndEverythingIsB
   app.click(L"btnOk");
   ASSERT_TRUE(app.wait_form(L"Main"));
   EXPECT_NE(app.registry_text().find("\"port\"=\"COM0:\""), std::string::npos) << app.registry_text();
-  EXPECT_NE(app.registry_text().find("\"baudrate\"=dword:00002580"), std::string::npos) << app.registry_text();
+  char saved_rate[32];
+  std::snprintf(saved_rate, sizeof saved_rate, "\"baudrate\"=dword:%08x", day_baud);
+  EXPECT_NE(app.registry_text().find(saved_rate), std::string::npos) << app.registry_text();
   const std::vector<std::wstring> view = app.menu_entries(L"menuView");
   EXPECT_NE(std::find(view.begin(), view.end(), L"menuRideView*"), view.end());
 

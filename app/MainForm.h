@@ -124,7 +124,11 @@ class MainForm : public skinner::Form, public Document::View {
   skinner::PowerManager m_power;
   CloseHook m_close_hook{*this};
   std::set<std::wstring> m_autosave_reported;
-  int m_forwarding = 0;
+  // Set while a command or a menu is handed to the page, so that what the page hands back to the
+  // form is not handed to it again. Apart: a page command may run a modal form, whose closing
+  // rebuilds the form's menus.
+  int m_forwarding_command = 0;
+  int m_forwarding_popup = 0;
   // The setting Language as last applied to the form's properties (the properties know only the
   // file's suffix, not which file it was).
   std::wstring m_language;

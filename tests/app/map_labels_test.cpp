@@ -444,6 +444,35 @@ TEST_P(MapLabelsTest, TheMapPageWithEveryOverlayOnASkiDay) {
   exit();
 }
 
+// The labels list runs modally inside the page's command; when its ok button closes it, the main
+// form builds its menu bar again, and its menu keys must still open their menus (the right soft key
+// came back as a plain button without its menu).
+TEST_P(MapLabelsTest, ThePushpinsDialogClosedByItsOkButtonLeavesTheMenuKeysTheirMenus) {
+  ASSERT_NO_FATAL_FAILURE(start(labels_file({{"Hut", 7.001, 46.0}})));
+  const auto bar_styles = [&] {
+    return app.ui([&] {
+      std::vector<std::uint32_t> styles;
+      const platform::window::BarHandle bar = platform::window::get_menu_bar(app.main_form()->window());
+      for (int i = 0;; ++i) {
+        const std::optional<platform::window::BarButton> button = platform::window::bar_button(bar, i);
+        if (!button) break;
+        styles.push_back(button->style);
+      }
+      return styles;
+    });
+  };
+  app.advance(200);  // the bar as the map page has it
+  const std::vector<std::uint32_t> before = bar_styles();
+  ASSERT_FALSE(before.empty());
+  app.command(L"menuPushpins");
+  ASSERT_TRUE(app.wait_form(L"LabelsDialog"));
+  app.click(L"btnOk");
+  ASSERT_TRUE(app.wait_form(L"Main"));
+  app.advance(200);
+  EXPECT_EQ(bar_styles(), before);
+  exit();
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, MapLabelsTest, every_device_kind(), app_device_name);
 
 }  // namespace

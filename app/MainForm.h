@@ -124,9 +124,8 @@ class MainForm : public skinner::Form, public Document::View {
   skinner::PowerManager m_power;
   CloseHook m_close_hook{*this};
   std::set<std::wstring> m_autosave_reported;
-  // Set while a command or a menu is handed to the page, so that what the page hands back to the
-  // form is not handed to it again. Apart: a page command may run a modal form, whose closing
-  // rebuilds the form's menus.
+  // A page hands what it does not answer back to the form: each direction is guarded on its own,
+  // so that the menus built while a page's command runs a dialog still get their entries.
   int m_forwarding_command = 0;
   int m_forwarding_popup = 0;
   // The setting Language as last applied to the form's properties (the properties know only the

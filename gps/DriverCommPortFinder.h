@@ -3,7 +3,8 @@
 // then every candidate port (DriverCommPort::enumerate_ports) at each of the six baud rates in turn,
 // all ports of one rate at once. A port counts as found as soon as its driver understands position
 // sentences (state above NO_DATA); the first such driver, in port order, is kept and every other
-// one is closed.
+// one is closed. An attempt hears only what arrives after it set the line (Port::configure drops
+// what waited there), so sentences sent before, at another rate, are never credited to its rate.
 //
 // Each attempt lasts `seconds` on the program's monotonic clock (platform/clock/Clock.h), so that
 // tests move a fake clock instead of waiting; the search form gives 3 seconds. A search thus takes

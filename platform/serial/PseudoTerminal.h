@@ -13,7 +13,8 @@ namespace platform::serial {
 
 class PseudoTerminal {
  public:
-  // Both sides in raw mode, so that bytes written before the port is opened pass unchanged.
+  // Both sides in raw mode, so that bytes pass unchanged also before a port sets the line (which
+  // then discards what waits in it).
   [[nodiscard]] static std::unique_ptr<PseudoTerminal> open();
   ~PseudoTerminal();
   PseudoTerminal(const PseudoTerminal&) = delete;

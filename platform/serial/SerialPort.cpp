@@ -94,6 +94,10 @@ bool Port::configure(const LineSettings& settings) {
   tio.c_cc[VMIN] = 0;  // a read returns at once with what has arrived
   tio.c_cc[VTIME] = 0;
   if (::cfsetispeed(&tio, *speed) != 0 || ::cfsetospeed(&tio, *speed) != 0) return false;
+  // Octets waiting in the line came before these settings (at another rate, or while no port had the
+  // line); read later, they would pass for what the line carries at this rate. Discarded just before
+  // the change rather than after it, so that nothing sent once the new rate is in place is lost.
+  if (::tcflush(m_fd, TCIFLUSH) != 0) return false;
   if (::tcsetattr(m_fd, TCSANOW, &tio) != 0) return false;
   // tcsetattr succeeds when any part of the change took; check the part that matters.
   termios now {};

@@ -53,7 +53,8 @@ class Port {
   Port& operator=(const Port&) = delete;
 
   // Raw mode, the given data and stop bits, no parity, RTS/CTS handshake, reads that return what
-  // has arrived. False (and the line as it was) for a baud rate, data or stop bits not offered.
+  // has arrived. Input waiting in the line is discarded, so reads give only what arrives after the
+  // line is set. False (and the line as it was) for a baud rate, data or stop bits not offered.
   [[nodiscard]] bool configure(const LineSettings& settings);
 
   enum class Status {

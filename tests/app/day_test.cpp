@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -44,7 +45,9 @@ namespace {
 namespace fs = std::filesystem;
 namespace pm = platform::messaging;
 
-constexpr int day_baud = 9600;
+// The rate of the day's receiver: its busiest second is some 330 octets, more than 2400 baud carries.
+// A new pseudo-terminal is set to it, so the receiver talks before the program opens its line.
+constexpr int day_baud = 4800;
 constexpr const wchar_t* day_port = L"COM0:";
 
 // The generated day's receiver log, one entry per second (from its GGA to the next).
@@ -219,7 +222,9 @@ TEST_P(DayTest, AnHourOfTheDayRecordedEveryPageAgreesWithTheTripAndEverythingIsB
   app.click(L"btnOk");
   ASSERT_TRUE(app.wait_form(L"Main"));
   EXPECT_NE(app.registry_text().find("\"port\"=\"COM0:\""), std::string::npos) << app.registry_text();
-  EXPECT_NE(app.registry_text().find("\"baudrate\"=dword:00002580"), std::string::npos) << app.registry_text();
+  char saved_rate[32];
+  std::snprintf(saved_rate, sizeof saved_rate, "\"baudrate\"=dword:%08x", day_baud);
+  EXPECT_NE(app.registry_text().find(saved_rate), std::string::npos) << app.registry_text();
   const std::vector<std::wstring> view = app.menu_entries(L"menuView");
   EXPECT_NE(std::find(view.begin(), view.end(), L"menuRideView*"), view.end());
 

@@ -1,8 +1,13 @@
 // The receiver form in the running program, on every device kind, with a stand-in receiver on a
 // pseudo-terminal registered as COM0: that talks at 9600 baud only: the search finds it (one line
 // per baud rate tried, then success), OK saves port and rate, the next start opens that port;
-// a failed search keeps the saved port; a port chosen by hand works at once; the information
-// list stays bounded and shows raw text with its control characters visible.
+// one at 4800 that talked before the search is saved at 4800 and handed over as found; a failed
+// search keeps the saved port; a port chosen by hand works at once; the information list stays
+// bounded and shows raw text with its control characters visible.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +21,16 @@
 
 namespace montaro::testing {
 namespace {
+
+// The octets that wait in a receiver's line for a port to read them.
+int waiting_octets(const platform::serial::PseudoTerminal& line) {
+  int count = 0;
+  const int fd = ::open(line.device().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return 0;
+  if (::ioctl(fd, FIONREAD, &count) != 0) count = 0;
+  ::close(fd);
+  return count;
+}
 
 class ScannerTest : public ::testing::TestWithParam<AppDevice> {
  protected:
@@ -103,6 +118,30 @@ TEST_P(ScannerTest, TheSearchFindsTheReceiverAndOkSavesItsPortForTheNextStart) {
   app.click(L"btnOk");
   ASSERT_TRUE(app.wait_form(L"Main"));
   EXPECT_TRUE(app.wait_advancing([&] { return main_driver_state() == POSITION; }));
+  app.command(L"menuExit");
+  EXPECT_EQ(app.wait_exit(), 0);
+}
+
+TEST_P(ScannerTest, AReceiverThatTalkedBeforeTheSearchIsFoundAndSavedAtItsOwnRate) {
+  // At 4800, the rate a new pseudo-terminal is set to, the receiver talks before any port has its
+  // line: the search's first attempt, at 2400, must not take what waits there for its own.
+  app.write_registry();
+  FakeReceiver receiver(L"COM0:", 4800);
+  app.start();
+  ASSERT_TRUE(app.wait_form(L"GPSSettings"));
+  ASSERT_TRUE(app.wait_until([&] { return waiting_octets(*receiver.line()) > 0; }));
+  ASSERT_TRUE(app.scan());
+  EXPECT_EQ(app.selected_item(L"GPSSettings", L"cmbPort"), L"COM0:");
+  EXPECT_EQ(app.selected_item(L"GPSSettings", L"cmbBaudRate"), L"4800");
+  const std::size_t found_at = app.log_text().find(L"Hello, detected!\n");
+  ASSERT_NE(found_at, std::wstring::npos);
+
+  // OK hands the found driver over as it is: its port is not opened again.
+  app.click(L"btnOk");
+  ASSERT_TRUE(app.wait_form(L"Main"));
+  EXPECT_NE(app.registry_text().find("\"baudrate\"=dword:000012c0"), std::string::npos) << app.registry_text();
+  EXPECT_TRUE(app.wait_advancing([&] { return main_driver_state() == POSITION; }));
+  EXPECT_EQ(app.log_text().find(L"start create file", found_at), std::wstring::npos);
   app.command(L"menuExit");
   EXPECT_EQ(app.wait_exit(), 0);
 }

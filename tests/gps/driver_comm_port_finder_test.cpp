@@ -1,6 +1,7 @@
 // The receiver search on real pseudo-terminals registered as serial ports, with a fake clock for
 // the attempts: which port it finds, in which order it tries ports and baud rates, a search that
-// finds nothing, and a search stopped in the middle.
+// finds nothing, sentences that waited in a line before an attempt, and a search stopped in the
+// middle.
 #include "gps/DriverCommPortFinder.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,11 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "gps/FixCsv.h"
 #include "platform/clock/Clock.h"
 #include "platform/registry/Registry.h"
 #include "platform/serial/PseudoTerminal.h"
@@ -57,9 +60,23 @@ std::string satellites_only(const fs::path& log) {
 struct Line {
   std::wstring name;
   std::unique_ptr<platform::serial::PseudoTerminal> pty;
+  bool answered = false;
 
   // Whether a port object could take the line now, that is, no driver holds it.
   bool free() const { return platform::serial::Port::open(pty->device()) != nullptr; }
+  // A receiver that talks at `baud` only: sends `octets` once a port has set the line to that rate
+  // (what waits in the line before is discarded then), the first time it is asked while it is.
+  // Whether it has sent them.
+  bool answer_at(int baud, const std::string& octets) {
+    if (!answered && pty->port_baud() == baud) answered = pty->write(octets);
+    return answered;
+  }
+  // Back to a new line's setting, with nothing sent at it yet.
+  void reset() {
+    answered = false;
+    const std::unique_ptr<platform::serial::Port> port = platform::serial::Port::open(pty->device());
+    ASSERT_TRUE(port && port->configure({4800, 8, 1}));
+  }
 };
 
 class FinderTest : public montaro::testing::LogCapture {
@@ -132,14 +149,20 @@ TEST_F(FinderTest, FindsTheOnePortThatCarriesAReceiverAndNamesIt) {
   Line& silent = add_line(L"COM3:");
   Line& receiver = add_line(L"COM12:");
   Line& sky_only = add_line(L"BTC1:");
-  ASSERT_TRUE(receiver.pty->write(log_head(data / "nmea" / "rx210.nmea")));
+  const std::string head = log_head(data / "nmea" / "rx210.nmea");
   const std::string sky = satellites_only(data / "nmea" / "telit-he910.nmea");
   ASSERT_FALSE(sky.empty());
-  ASSERT_TRUE(sky_only.pty->write(sky));
 
   // The clock stands still: the first attempt lasts until a port answers.
   DriverCommPort::Finder finder(3, gps::PortSettings{});
-  ASSERT_TRUE(wait_until([&] { return finder.progress() == 1.0; }, 30s));
+  ASSERT_TRUE(wait_until(
+      [&] {
+        receiver.answer_at(2400, head);
+        sky_only.answer_at(2400, sky);
+        return finder.progress() == 1.0;
+      },
+      30s));
+  EXPECT_TRUE(receiver.answered);
 
   EXPECT_EQ(finder.status(), L"COM12:");
   std::unique_ptr<DriverCommPort> driver = finder.take_driver();
@@ -156,7 +179,7 @@ TEST_F(FinderTest, FindsTheOnePortThatCarriesAReceiverAndNamesIt) {
   EXPECT_TRUE(sky_only.free());
   EXPECT_FALSE(receiver.free());
   const std::int32_t queued = driver->queued_fix_count();
-  ASSERT_TRUE(receiver.pty->write(read_file(data / "nmea" / "rx210.nmea").substr(log_head(data / "nmea" / "rx210.nmea").size())));
+  ASSERT_TRUE(receiver.pty->write(read_file(data / "nmea" / "rx210.nmea").substr(head.size())));
   EXPECT_TRUE(wait_until([&] { return driver->queued_fix_count() > queued; }, 10s));
 }
 
@@ -222,12 +245,18 @@ TEST_F(FinderTest, TheSavedPortIsTriedFirstAndAlone) {
   const std::string head = log_head(data / "nmea" / "bu353s4.nmea");
   Line& first = add_line(L"COM2:");
   Line& saved = add_line(L"COM6:");
-  ASSERT_TRUE(first.pty->write(head));
-  ASSERT_TRUE(saved.pty->write(head));
 
-  // Both lines carry a receiver; in port order COM2: would win.
+  // Both lines carry a receiver, at the saved rate and at the search's first; in port order COM2:
+  // would win.
   DriverCommPort::Finder finder(3, gps::PortSettings{L"COM6:", 9600});
-  ASSERT_TRUE(wait_until([&] { return finder.progress() == 1.0; }, 30s));
+  ASSERT_TRUE(wait_until(
+      [&] {
+        first.answer_at(2400, head);
+        saved.answer_at(9600, head);
+        return finder.progress() == 1.0;
+      },
+      30s));
+  EXPECT_FALSE(first.answered) << "COM2: was never set up";
   std::unique_ptr<DriverCommPort> driver = finder.take_driver();
   ASSERT_TRUE(driver);
   EXPECT_EQ(driver->settings().name, L"COM6:");
@@ -241,7 +270,7 @@ TEST_F(FinderTest, WithoutASavedPortTheSearchStartsAtTheFirstBaudRate) {
   MONTARO_REQUIRE_SHARED_DATA(data);
   Line& receiver = add_line(L"COM2:");
   add_line(L"COM6:");
-  ASSERT_TRUE(receiver.pty->write(log_head(data / "nmea" / "bu353s4.nmea")));
+  const std::string head = log_head(data / "nmea" / "bu353s4.nmea");
 
   const gps::PortSettings no_saved_port[] = {{L"", 9600}, {L"COM6:", 0}};
   for (const gps::PortSettings& last : no_saved_port) {
@@ -250,7 +279,12 @@ TEST_F(FinderTest, WithoutASavedPortTheSearchStartsAtTheFirstBaudRate) {
     std::unique_ptr<DriverCommPort> driver;
     {
       DriverCommPort::Finder finder(3, last);
-      ASSERT_TRUE(wait_until([&] { return finder.progress() == 1.0; }, 30s));
+      ASSERT_TRUE(wait_until(
+          [&] {
+            receiver.answer_at(2400, head);
+            return finder.progress() == 1.0;
+          },
+          30s));
       driver = finder.take_driver();
     }
     ASSERT_TRUE(driver);
@@ -259,9 +293,9 @@ TEST_F(FinderTest, WithoutASavedPortTheSearchStartsAtTheFirstBaudRate) {
     const std::vector<std::wstring> started = lines_with(L"start create file");
     ASSERT_GT(started.size(), before);
     EXPECT_EQ(started[before], start_line(2400, L"COM0:"));
-    // The next case finds the same line again, with what the driver left unread.
+    // The next case finds the same line again.
     driver.reset();
-    ASSERT_TRUE(receiver.pty->write(log_head(data / "nmea" / "bu353s4.nmea")));
+    receiver.reset();
   }
 }
 
@@ -300,6 +334,65 @@ TEST_F(FinderTest, AReceiverAt4800OnPort5IsFoundDuringTheSecondBaudRate) {
   expect_drivers_closed(1);
 }
 
+TEST_F(FinderTest, SentencesWaitingInTheLineBeforeAnAttemptAreNotTakenForItsRate) {
+  MONTARO_REQUIRE_SHARED_DATA(data);
+  const fs::path log = data / "nmea" / "firefly-II.nmea";
+  const std::string head = log_head(log);
+  const std::vector<std::string> expected_fixes = montaro::testing::live_rows(log);
+  ASSERT_FALSE(expected_fixes.empty());
+  // A receiver at 4800 whose sentences wait in its line before the search (a new pseudo-terminal is
+  // set to 4800, so a stand-in at that rate talks before any port has it), without a saved port and
+  // with its port saved at a wrong rate. Each attempt reads only what comes after it set the line:
+  // the receiver is found at its own rate, and the found driver keeps all it heard there.
+  struct Case {
+    const wchar_t* port;
+    gps::PortSettings last;
+    std::vector<int> attempts;  // the rates the port is opened at, in order
+  };
+  const Case cases[] = {
+      {L"COM5:", {}, {2400, 4800}},
+      {L"COM6:", {L"COM6:", 2400}, {2400, 2400, 4800}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::wstring(c.port));
+    Line& receiver = add_line(c.port);
+    ASSERT_TRUE(receiver.pty->write(head));
+    const std::wstring opened = L"name='" + std::wstring(c.port) + L"'";
+    const std::size_t before = lines_with(opened).size();
+    std::unique_ptr<DriverCommPort> driver;
+    {
+      DriverCommPort::Finder finder(3, c.last);
+      // Every attempt before the one at 4800 runs out on the clock; the clock stands still once the
+      // receiver has answered there.
+      ASSERT_TRUE(wait_until(
+          [&] {
+            if (finder.status() == L"4800" && receiver.answer_at(4800, head)) return finder.progress() == 1.0;
+            clock.advance(250);
+            return finder.progress() == 1.0;
+          },
+          60s));
+      driver = finder.take_driver();
+    }
+    ASSERT_TRUE(driver);
+    EXPECT_EQ(driver->settings().name, c.port);
+    EXPECT_EQ(driver->settings().baud, 4800) << "found at its own rate, not at an earlier attempt's";
+    const std::vector<std::wstring> lines = lines_with(opened);
+    std::vector<std::wstring> expected;
+    for (const int baud : c.attempts) expected.push_back(start_line(baud, c.port));
+    EXPECT_EQ(std::vector<std::wstring>(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end()), expected);
+
+    // The rest of the log: the driver gives every fix of the log, from its first on.
+    ASSERT_TRUE(receiver.pty->write(read_file(log).substr(head.size())));
+    EXPECT_TRUE(wait_until(
+        [&] { return driver->queued_fix_count() >= static_cast<std::int32_t>(expected_fixes.size()); }, 10s));
+    std::vector<std::string> fixes;
+    while (std::optional<gps::QueuedFix> fix = driver->pop_fix()) fixes.push_back(gps::format_fix_csv(*fix));
+    EXPECT_EQ(fixes, expected_fixes);
+    driver.reset();
+    expect_drivers_closed();
+  }
+}
+
 TEST_F(FinderTest, StoppingDuringAnAttemptClosesEveryCandidateAndFindsNothing) {
   Line& saved = add_line(L"COM3:");
   Line& other = add_line(L"BTC4:");
@@ -329,8 +422,8 @@ TEST_F(FinderTest, StoppingDuringAnAttemptClosesEveryCandidateAndFindsNothing) {
     EXPECT_TRUE(saved.free());
     EXPECT_TRUE(other.free());
     // The next case starts from the line's first setting.
-    ASSERT_TRUE(platform::serial::Port::open(saved.pty->device())->configure({4800, 8, 1}));
-    ASSERT_TRUE(platform::serial::Port::open(other.pty->device())->configure({4800, 8, 1}));
+    saved.reset();
+    other.reset();
   }
   EXPECT_TRUE(lines_with(L"GPS detected").empty());
 }

@@ -161,8 +161,12 @@ TEST(NmeaReplay, OffersALogAsASerialPortUntilInterrupted) {
   const std::vector<std::string> expected = montaro::testing::live_rows(log_file);
   ASSERT_FALSE(expected.empty());
 
+  // Played over and over, as a receiver talks whether a program reads the line or not: what waits
+  // in the line when the driver sets it is discarded, so the driver hears the log from somewhere
+  // in a pass on, and every pass after that whole.
   int out = -1;
-  const pid_t replay = spawn({NMEA_REPLAY_TOOL, "--port", "COM8:", "--speed", "0", log_file.string()}, out);
+  const pid_t replay =
+      spawn({NMEA_REPLAY_TOOL, "--port", "COM8:", "--speed", "0", "--loop", log_file.string()}, out);
   ASSERT_GT(replay, 0);
   const std::string ready = read_line(out);
   ::close(out);
@@ -173,7 +177,7 @@ TEST(NmeaReplay, OffersALogAsASerialPortUntilInterrupted) {
     gps::DriverCommPort driver({L"COM8:", 4800});
     ASSERT_TRUE(driver.has_thread());
     EXPECT_TRUE(montaro::testing::wait_until(
-        [&] { return driver.queued_fix_count() >= static_cast<int>(expected.size()); }, 30s));
+        [&] { return driver.queued_fix_count() >= 3 * static_cast<int>(expected.size()); }, 30s));
 
     ::kill(replay, SIGTERM);
     int status = -1;
@@ -183,7 +187,8 @@ TEST(NmeaReplay, OffersALogAsASerialPortUntilInterrupted) {
 
     std::vector<std::string> rows;
     while (std::optional<gps::QueuedFix> fix = driver.pop_fix()) rows.push_back(gps::format_fix_csv(*fix));
-    EXPECT_EQ(rows, expected);
+    EXPECT_NE(std::search(rows.begin(), rows.end(), expected.begin(), expected.end()), rows.end())
+        << "the fixes of a whole pass of the log, in order";
   }
   EXPECT_FALSE(platform::serial::device_for_port(L"COM8:").has_value()) << "the port left the list";
 }

@@ -105,6 +105,27 @@ TEST(SerialPort, PassesEveryOctetUnchanged) {
   EXPECT_EQ(read_octets(*port, all.size()), all);
 }
 
+TEST(SerialPort, SettingTheLineDiscardsWhatWaitedInIt) {
+  auto pty = make_pty();
+  ASSERT_TRUE(pty);
+  auto port = Port::open(pty->device());
+  ASSERT_TRUE(port);
+  // Sent before the port set the line: a new pseudo-terminal holds it for whoever opens it.
+  ASSERT_TRUE(pty->write("$GPRMC,before*00\r\n"));
+  ASSERT_TRUE(port->configure({4800, 8, 1}));
+  ASSERT_TRUE(pty->write("$GPRMC,at 4800*00\r\n"));
+  // Left unread when the line changes rate: it came at the old one.
+  ASSERT_TRUE(port->configure({9600, 8, 1}));
+  const std::string at_9600 = "$GPRMC,at 9600*00\r\n";
+  ASSERT_TRUE(pty->write(at_9600));
+  EXPECT_EQ(read_octets(*port, at_9600.size()), at_9600) << "only what came after the line was set";
+  // Refused settings leave the line as it was, with what waits in it.
+  const std::string kept = "$GPRMC,kept*00\r\n";
+  ASSERT_TRUE(pty->write(kept));
+  EXPECT_FALSE(port->configure({115200, 8, 1}));
+  EXPECT_EQ(read_octets(*port, kept.size()), kept);
+}
+
 TEST(SerialPort, IsUsedByOneAtATime) {
   TempDir dir;
   auto pty = make_pty();
@@ -234,6 +255,10 @@ TEST(SerialPort, PortNamesResolveThroughTheListOfDrivers) {
 TEST(PseudoTerminal, AFullLineWaitsUntilReadOrCancelled) {
   auto pty = make_pty();
   ASSERT_TRUE(pty);
+  // The port is set before anything is sent (setting it discards what waits in the line), but read
+  // only later.
+  auto port = Port::open(pty->device());
+  ASSERT_TRUE(port && port->configure({4800, 8, 1}));
   // Far more than a line holds while no program reads it.
   const std::string lots(1 << 20, 'x');
   int asked = 0;
@@ -242,8 +267,6 @@ TEST(PseudoTerminal, AFullLineWaitsUntilReadOrCancelled) {
 
   // Without a cancel the write waits for the reader; the line holds what went out before the
   // cancel, then every octet of the next write, in order.
-  auto port = Port::open(pty->device());
-  ASSERT_TRUE(port && port->configure({4800, 8, 1}));
   std::string numbered;
   for (int i = 0; numbered.size() < (1 << 18); ++i) numbered += std::to_string(i) + "\n";
   bool sent = false;

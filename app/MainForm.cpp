@@ -333,7 +333,12 @@ void MainForm::autosave() {
   Document& document = *Document::instance();
   std::vector<std::wstring> failed;
   for (const auto& trip : document.statistics()) {
-    if (trip->is_paused() || trip->save()) continue;
+    if (trip->is_paused()) continue;
+    if (trip->save()) {
+      // Saved again: a later failure is news to the user.
+      m_autosave_reported.erase(trip->file_name());
+      continue;
+    }
     get_log() << L"MainForm: the trip " << trip->file_name() << L" cannot be saved\n";
     if (m_autosave_reported.insert(trip->file_name()).second) failed.push_back(trip->file_name());
   }

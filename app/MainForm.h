@@ -7,7 +7,8 @@
 // - A command that neither the form nor the current page handles is dropped: the page hears it
 //   once, and whatever it passes back up is not sent down again.
 // - A filtered point carries the receiver state of the fix whose push let it out.
-// - A recording trip whose autosave fails is logged at every failure and reported on screen once.
+// - A recording trip whose autosave fails is logged at every failure and reported on screen once,
+//   and once more after each autosave that succeeded again (a disk that filled up a second time).
 // - The SMS period counts as at least min_sms_period seconds, whatever the settings file holds.
 // - The settings are saved when the form goes (shut-down), whatever page is shown.
 // - request_close (any thread) closes the modal forms over the main form first, then the main

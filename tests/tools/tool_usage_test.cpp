@@ -124,6 +124,12 @@ TEST(ToolUsage, HelpAndWrongUsageOfEveryTool) {
       {SKIN_VIEW_TOOL, {"a.skin", "Main", "--device", "tablet"}, 2, "", "unknown device tablet"},
       {SKIN_VIEW_TOOL, {"a.skin", "Main", "--zoom", "2"}, 2, "", "unknown option --zoom"},
       {SKIN_VIEW_TOOL, {"@/none.skin", "Main", "--png", "@/x.png"}, 1, "", "cannot use the skin @/none.skin"},
+      // scripts/run.sh, the run command: its options are checked before anything is installed or built
+      {"/bin/bash", {MONTARO_SOURCE_DIR "/scripts/run.sh", "--help"}, 0, "scripts/run.sh [--device", ""},
+      {"/bin/bash", {MONTARO_SOURCE_DIR "/scripts/run.sh", "--device"}, 2, "", "run.sh: --device needs a value"},
+      {"/bin/bash", {MONTARO_SOURCE_DIR "/scripts/run.sh", "--seed"}, 2, "", "run.sh: --seed needs a value"},
+      {"/bin/bash", {MONTARO_SOURCE_DIR "/scripts/run.sh", "--device", "tablet"}, 2, "", "run.sh: the device is"},
+      {"/bin/bash", {MONTARO_SOURCE_DIR "/scripts/run.sh", "--fast"}, 2, "", "run.sh: unknown option --fast"},
       // picture-split IN.png OUT.bmp
       {PICTURE_SPLIT_TOOL, {"--help"}, 0, "usage: picture-split IN.png OUT.bmp", ""},
       {PICTURE_SPLIT_TOOL, {"in.png"}, 2, "", "expected IN.png and OUT.bmp"},

@@ -50,8 +50,9 @@ std::wstring IOControlQuantityEdit::get_value() {
   // The shown text is rounded to one decimal: left as it was, it keeps the exact stored value.
   if (text == m_shown) return m_stored;
   double typed = 0;
-  if (!parse_whole_number(text, typed)) return m_stored;
-  return liba::format_fixed(typed * si_per_unit(), 6);
+  // A speed or a weight below 0 is a typo too (it would count calories backwards).
+  if (!parse_whole_number(text, typed) || typed < 0) return m_stored;
+  return liba::format_fixed(typed * si_per_unit() + 0.0, 6);  // + 0.0: "-0" stores 0
 }
 
 std::wstring IOControlSpeedEdit::shown(double si) const { return document().format_speed(si, 1); }

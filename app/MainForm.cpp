@@ -195,10 +195,10 @@ void MainForm::on_command(const std::wstring& command) {
     m_help.show();
   } else if (command == L"menuExit") {
     close();
-  } else if (m_page && m_forwarding == 0) {
-    ++m_forwarding;
+  } else if (m_page && m_forwarding_command == 0) {
+    ++m_forwarding_command;
     m_page->on_command(command);
-    --m_forwarding;
+    --m_forwarding_command;
   } else {
     get_log() << L"MainForm: nobody answers the command " << command << L"\n";
   }
@@ -244,12 +244,12 @@ void MainForm::cancel_send_position() {
 
 void MainForm::on_menu_popup(skinner::MenuItem* menu, std::int32_t argument) {
   if (!menu) return;
-  if (m_page && m_forwarding == 0) {
-    ++m_forwarding;
+  if (m_page && m_forwarding_popup == 0) {
+    ++m_forwarding_popup;
     m_page->on_menu_popup(menu, argument);
-    --m_forwarding;
+    --m_forwarding_popup;
   }
-  if (m_forwarding != 0) return;
+  if (m_forwarding_popup != 0) return;
   skinner::Properties& props = properties();
   const auto entry = [&](const wchar_t* name, bool checked) {
     skinner::MenuItem item(name, props.translate_text(name));
@@ -333,7 +333,12 @@ void MainForm::autosave() {
   Document& document = *Document::instance();
   std::vector<std::wstring> failed;
   for (const auto& trip : document.statistics()) {
-    if (trip->is_paused() || trip->save()) continue;
+    if (trip->is_paused()) continue;
+    if (trip->save()) {
+      // Saved again: a later failure is news to the user.
+      m_autosave_reported.erase(trip->file_name());
+      continue;
+    }
     get_log() << L"MainForm: the trip " << trip->file_name() << L" cannot be saved\n";
     if (m_autosave_reported.insert(trip->file_name()).second) failed.push_back(trip->file_name());
   }

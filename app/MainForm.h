@@ -7,7 +7,8 @@
 // - A command that neither the form nor the current page handles is dropped: the page hears it
 //   once, and whatever it passes back up is not sent down again.
 // - A filtered point carries the receiver state of the fix whose push let it out.
-// - A recording trip whose autosave fails is logged at every failure and reported on screen once.
+// - A recording trip whose autosave fails is logged at every failure and reported on screen once,
+//   and once more after each autosave that succeeded again (a disk that filled up a second time).
 // - The SMS period counts as at least min_sms_period seconds, whatever the settings file holds.
 // - The settings are saved when the form goes (shut-down), whatever page is shown.
 // - request_close (any thread) closes the modal forms over the main form first, then the main
@@ -124,7 +125,10 @@ class MainForm : public skinner::Form, public Document::View {
   skinner::PowerManager m_power;
   CloseHook m_close_hook{*this};
   std::set<std::wstring> m_autosave_reported;
-  int m_forwarding = 0;
+  // A page hands what it does not answer back to the form: each direction is guarded on its own,
+  // so that the menus built while a page's command runs a dialog still get their entries.
+  int m_forwarding_command = 0;
+  int m_forwarding_popup = 0;
   // The setting Language as last applied to the form's properties (the properties know only the
   // file's suffix, not which file it was).
   std::wstring m_language;

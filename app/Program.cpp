@@ -9,8 +9,10 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "app/IOControlFactoryGPS.h"
@@ -131,6 +133,11 @@ class SignalWatcher {
 // The session the environment asks for, headless when no display can be opened.
 std::unique_ptr<pw::Session> open_session() {
   pw::Config config = pw::config_from_environment();
+  // Headless because nothing names a display: a user who started it from a terminal without one
+  // would otherwise wait for a window that never comes.
+  const char* asked = std::getenv("MONTARO_DISPLAY");
+  if (config.backend == pw::BackendKind::headless && (!asked || std::string_view(asked) != "headless"))
+    std::fputs("montaro: no display (DISPLAY and WAYLAND_DISPLAY are unset); running without one\n", stderr);
   std::unique_ptr<pw::Backend> backend = pw::Session::create_backend(config);
   if (!backend) {
     std::fputs("montaro: no display can be opened; running without one (MONTARO_DISPLAY=headless)\n", stderr);

@@ -17,7 +17,9 @@ using Identity = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
 void search_level(Finder& finder, const std::wstring& folder, std::wstring_view file_mask,
                   std::wstring_view folder_mask, bool recursive, std::vector<Identity>& way_down) {
   std::vector<platform::fs::FolderEntry> entries;
-  if (platform::fs::list_folder(folder.empty() ? std::wstring(L".") : folder, entries)) return;
+  // A regular file whose name the file mask refuses is neither reported nor searched.
+  const auto keep_file = [file_mask](std::wstring_view name) { return matches_mask(name, file_mask); };
+  if (platform::fs::list_folder(folder.empty() ? std::wstring(L".") : folder, entries, keep_file)) return;
   // Path expansion turns '\' into '/', so such a name would lead elsewhere when opened (a name
   // "..\..\x.stat" on a card would point outside it): those entries are left out.
   std::erase_if(entries, [](const platform::fs::FolderEntry& e) { return e.name.find(L'\\') != std::wstring::npos; });

@@ -186,13 +186,20 @@ ComHolder xml_child_at(const ComHolder& node, int index) {
   return XmlAccess::make(XmlAccess::document(node), n);
 }
 
+std::vector<ComHolder> xml_children(const ComHolder& node) {
+  std::vector<ComHolder> children;
+  for (pugi::xml_node n = XmlAccess::node(node).first_child(); n; n = n.next_sibling())
+    children.push_back(XmlAccess::make(XmlAccess::document(node), n));
+  return children;
+}
+
 std::vector<std::wstring> xml_attribute_names(const ComHolder& node) {
   std::vector<std::wstring> names;
   for (pugi::xml_attribute a : element_of(node).attributes()) names.push_back(from_utf8(a.name()));
   return names;
 }
 
-bool xml_get_attribute_text(const ComHolder& node, const std::wstring& name, std::wstring& out) {
+bool xml_get_attribute_text(const ComHolder& node, std::wstring_view name, std::wstring& out) {
   const pugi::xml_attribute a = element_of(node).attribute(to_utf8(name).c_str());
   if (!a) return false;
   out = from_utf8(a.value());
@@ -203,34 +210,34 @@ void xml_set_attribute_text(const ComHolder& element, const std::wstring& name, 
   set_text(element, name, to_utf8(value));
 }
 
-bool xml_get_attribute(const ComHolder& node, const std::wstring& name, std::wstring& out) {
+bool xml_get_attribute(const ComHolder& node, std::wstring_view name, std::wstring& out) {
   return xml_get_attribute_text(node, name, out);
 }
 
 namespace {
 
 template <typename T>
-bool get_converted(const ComHolder& node, const std::wstring& name, T& out) {
+bool get_converted(const ComHolder& node, std::wstring_view name, T& out) {
   std::wstring text;
   return xml_get_attribute_text(node, name, text) && from_string(text, out);
 }
 
 }  // namespace
 
-bool xml_get_attribute(const ComHolder& node, const std::wstring& name, int& out) {
+bool xml_get_attribute(const ComHolder& node, std::wstring_view name, int& out) {
   return get_converted(node, name, out);
 }
-bool xml_get_attribute(const ComHolder& node, const std::wstring& name, double& out) {
+bool xml_get_attribute(const ComHolder& node, std::wstring_view name, double& out) {
   return get_converted(node, name, out);
 }
-bool xml_get_attribute(const ComHolder& node, const std::wstring& name, bool& out) {
+bool xml_get_attribute(const ComHolder& node, std::wstring_view name, bool& out) {
   return get_converted(node, name, out);
 }
-bool xml_get_attribute(const ComHolder& node, const std::wstring& name, DateTime& out) {
+bool xml_get_attribute(const ComHolder& node, std::wstring_view name, DateTime& out) {
   return get_converted(node, name, out);
 }
 
-bool xml_get_attribute(const ComHolder& node, const std::wstring& name, platform::gfx::Point& out) {
+bool xml_get_attribute(const ComHolder& node, std::wstring_view name, platform::gfx::Point& out) {
   std::wstring text;
   if (!xml_get_attribute_text(node, name, text)) return false;
   const wchar_t* first = text.data();

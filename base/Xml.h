@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/graphics/Geometry.h"
@@ -77,26 +78,28 @@ ComHolder xml_find_child(const ComHolder& parent, const std::wstring& name);
 int xml_child_count(const ComHolder& node);
 // The child at a 0-based index counted over children of every kind; empty when out of range.
 ComHolder xml_child_at(const ComHolder& node, int index);
+// Every child, of every kind, in document order (one walk, where xml_child_at walks to each).
+std::vector<ComHolder> xml_children(const ComHolder& node);
 std::wstring xml_node_name(const ComHolder& node);
 // In document order.
 std::vector<std::wstring> xml_attribute_names(const ComHolder& node);
 
 // Attributes. The getters return true only when the attribute exists and its text converts; out
 // is unchanged otherwise, except where the number and boolean parsers write it before failing.
-bool xml_get_attribute_text(const ComHolder& node, const std::wstring& name, std::wstring& out);
+bool xml_get_attribute_text(const ComHolder& node, std::wstring_view name, std::wstring& out);
 // Adds or replaces the attribute of an element; nothing for a name that is no XML name.
 void xml_set_attribute_text(const ComHolder& element, const std::wstring& name, const std::wstring& value);
 
-bool xml_get_attribute(const ComHolder& node, const std::wstring& name, std::wstring& out);
+bool xml_get_attribute(const ComHolder& node, std::wstring_view name, std::wstring& out);
 // Leading blanks and trailing characters allowed, as parse_int reads.
-bool xml_get_attribute(const ComHolder& node, const std::wstring& name, int& out);
-bool xml_get_attribute(const ComHolder& node, const std::wstring& name, double& out);
+bool xml_get_attribute(const ComHolder& node, std::wstring_view name, int& out);
+bool xml_get_attribute(const ComHolder& node, std::wstring_view name, double& out);
 // One of the names of bool_names.
-bool xml_get_attribute(const ComHolder& node, const std::wstring& name, bool& out);
+bool xml_get_attribute(const ComHolder& node, std::wstring_view name, bool& out);
 // "YYYY MM DD hh mm ss".
-bool xml_get_attribute(const ComHolder& node, const std::wstring& name, DateTime& out);
+bool xml_get_attribute(const ComHolder& node, std::wstring_view name, DateTime& out);
 // Two integers in a row, for example "10 20".
-bool xml_get_attribute(const ComHolder& node, const std::wstring& name, platform::gfx::Point& out);
+bool xml_get_attribute(const ComHolder& node, std::wstring_view name, platform::gfx::Point& out);
 
 void xml_set_attribute(const ComHolder& element, const std::wstring& name, const std::wstring& value);
 void xml_set_attribute(const ComHolder& element, const std::wstring& name, const wchar_t* value);

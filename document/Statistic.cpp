@@ -39,12 +39,9 @@ void Statistic::load() {
   if (root.is_element()) {
     bool paused = true;
     if (liba::xml_get_attribute(root, L"Pause", paused)) m_paused = paused;
-    const int children = liba::xml_child_count(root);
-    for (int i = 0; i < children; ++i) {
-      // Only elements become laps: comments or text in a hand-edited file make no phantom laps.
-      const ComHolder child = liba::xml_child_at(root, i);
+    // Only elements become laps: comments or text in a hand-edited file make no phantom laps.
+    for (const ComHolder& child : liba::xml_children(root))
       if (child.is_element()) m_sets.push_back(std::make_unique<ValueSet>(make_value_set(*this, child)));
-    }
   } else {
     const os::FileInfo info(path);
     if (info.attributes != os::FileInfo::not_found && !info.is_directory() && info.size > 0) keep_aside(path);

@@ -1,6 +1,7 @@
 // Rules of the plain values and the value-set factory.
 #include "document/StatisticValues.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -246,16 +247,16 @@ Statistic::ValueSet Statistic::make_value_set(Statistic& statistic, const ComHol
   add(std::make_unique<ValueCalories>(L"ValueCaloriesRunning", 8.0));
   add(std::make_unique<ValueCalories>(L"ValueCaloriesSnowboarding", 6.0));
 
-  // Only elements are values: comments and other nodes of a hand-edited file are passed over.
-  const int children = liba::xml_child_count(element);
-  for (int i = 0; i < children; ++i) {
-    const ComHolder child = liba::xml_child_at(element, i);
+  if (statistic.m_key_index.empty()) statistic.build_key_index(set);
+  // Only elements are values: comments and other nodes of a hand-edited file are passed over. Keys
+  // are unique in a set; a name that no value bears is ignored.
+  const std::vector<std::int32_t>& by_key = statistic.m_key_index;
+  for (const ComHolder& child : liba::xml_children(element)) {
     std::wstring name;
     if (!child.is_element() || !liba::xml_get_attribute(child, L"Name", name)) continue;
-    for (auto& value : set)
-      if (value->key() == name) value->load(child);
+    const auto it = std::lower_bound(by_key.begin(), by_key.end(), name,
+                                     [&set](std::int32_t i, const std::wstring& k) { return set[i]->key() < k; });
+    if (it != by_key.end() && set[static_cast<std::size_t>(*it)]->key() == name) set[static_cast<std::size_t>(*it)]->load(child);
   }
-
-  if (statistic.m_key_index.empty()) statistic.build_key_index(set);
   return set;
 }

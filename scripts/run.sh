@@ -14,8 +14,8 @@ replay=1
 build=build
 while [ $# -gt 0 ]; do
   case "$1" in
-    --device) device=$2; shift 2 ;;
-    --seed) seed=$2; shift 2 ;;
+    --device|--seed) [ $# -ge 2 ] || { echo "run.sh: $1 needs a value" >&2; exit 2; }
+      if [ "$1" = --device ]; then device=$2; else seed=$2; fi; shift 2 ;;
     --no-replay) replay=0; shift ;;
     -h|--help) sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "run.sh: unknown option $1" >&2; exit 2 ;;

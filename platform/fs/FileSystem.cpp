@@ -174,6 +174,11 @@ std::error_code entry_info(const std::wstring& path, EntryInfo& out) {
 }
 
 std::error_code list_folder(const std::wstring& path, std::vector<FolderEntry>& out) {
+  return list_folder(path, out, {});
+}
+
+std::error_code list_folder(const std::wstring& path, std::vector<FolderEntry>& out,
+                            const std::function<bool(std::wstring_view name)>& keep_file) {
   out.clear();
   DIR* dir = ::opendir(text::to_utf8(path).c_str());
   if (!dir) return last_error();
@@ -185,6 +190,8 @@ std::error_code list_folder(const std::wstring& path, std::vector<FolderEntry>& 
     FolderEntry item;
     item.name = text::from_utf8(name);
     if (text::to_utf8(item.name) != name) continue;
+    // DT_REG is the entry itself (a link is DT_LNK), so a refused name needs no look-up.
+    if (keep_file && entry->d_type == DT_REG && !keep_file(item.name)) continue;
     if (info_at(dir_fd, entry->d_name, item.info)) continue;  // gone meanwhile
     out.push_back(std::move(item));
     errno = 0;

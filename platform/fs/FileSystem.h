@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,11 @@ struct FolderEntry {
 // listing of the same folder comes in the same order. Names that are not valid UTF-8 are left out:
 // the program could not name them back to the system.
 [[nodiscard]] std::error_code list_folder(const std::wstring& path, std::vector<FolderEntry>& out);
+// The same, leaving out without looking them up the regular files (as the listing itself tells,
+// without following anything) whose name `keep_file` refuses: a folder of many files that a search
+// passes over costs no look-up per file.
+[[nodiscard]] std::error_code list_folder(const std::wstring& path, std::vector<FolderEntry>& out,
+                                          const std::function<bool(std::wstring_view name)>& keep_file);
 
 [[nodiscard]] std::error_code remove_file(const std::wstring& path);
 // Removes an empty folder.

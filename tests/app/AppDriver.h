@@ -44,6 +44,7 @@
 #include "ui/SkinHost.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/ComboBox.h"
+#include "ui/widgets/Edit.h"
 #include "ui/widgets/Frame.h"
 #include "ui/widgets/Picture.h"
 
@@ -139,6 +140,16 @@ class AppDriver {
     ASSERT_TRUE(wait_form(L"GPSSettings"));
     click(L"btnOk");
     ASSERT_TRUE(wait_form(L"Main"));
+  }
+  // From the main form: "menuNew", the trip's name typed and its place chosen, OK; true when the
+  // main form is back.
+  bool new_trip(const std::wstring& name, const std::wstring& place) {
+    command(L"menuNew");
+    if (!wait_form(L"FileLocation")) return false;
+    ui([name] { find_as<skinner::ControlEdit>(L"FileLocation", L"edtName")->set_text(name); });
+    if (!select_item(L"FileLocation", L"cmbDrives", place)) return false;
+    click(L"btnOk");
+    return wait_form(L"Main");
   }
   bool running() const { return m_running.load(); }
   // Waits (real time) for the program to end and answers its exit status.

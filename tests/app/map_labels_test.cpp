@@ -444,6 +444,53 @@ TEST_P(MapLabelsTest, TheMapPageWithEveryOverlayOnASkiDay) {
   exit();
 }
 
+// The buttons of the main form's menu bar as "text/style/picture" (a style with BTNS_DROPDOWN
+// opens its menu at a tap).
+std::vector<std::string> bar_buttons(AppDriver& app) {
+  return app.ui([&] {
+    std::vector<std::string> out;
+    const pw::BarHandle bar = pw::get_menu_bar(app.main_form()->window());
+    for (int i = 0; i < pw::bar_button_count(bar); ++i) {
+      const std::optional<pw::BarButton> b = pw::bar_button(bar, i);
+      out.push_back(platform::text::to_utf8(b->text.value_or(L"")) + "/" + std::to_string(b->style) + "/" +
+                    std::to_string(b->image));
+    }
+    return out;
+  });
+}
+
+// A dialog that a page's command opens must not leave the menu bar rebuilt without the menus: the
+// soft key "Menu" then did nothing at a tap.
+TEST_P(MapLabelsTest, TheMenuKeysKeepTheirMenusAfterTheLabelDialogs) {
+  start(labels_file({{"Hut", 7.001, 46.001}}));
+  app.advance(1000);  // the toolbar takes the map's zoom buttons at a timer tick
+  app.ui([] {});
+  const std::vector<std::string> before = bar_buttons(app);
+  // The Pocket PC's soft keys: "Menu" drops down the page's and the program's entries.
+  if (!GetParam().config.is_smartphone() && GetParam().config.os_major > 4) {
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_NE(std::stoi(before[1].substr(before[1].find('/') + 1)) & pw::BTNS_DROPDOWN, 0) << before[1];
+  }
+  struct Case {
+    const wchar_t* command;
+    const wchar_t* dialog;
+    const wchar_t* button;
+  };
+  const Case cases[] = {{L"menuSetPushpin", L"AddLabelDialog", L"btnOk"},
+                        {L"menuSetPushpin", L"AddLabelDialog", L"btnCancel"},
+                        {L"menuPushpins", L"LabelsDialog", L"btnOk"},
+                        {L"menuShowDirection", L"LabelsExport", L"btnOk"}};
+  for (const Case& c : cases) {
+    const std::string shown = platform::text::to_utf8(c.command) + " " + platform::text::to_utf8(c.button);
+    app.command(c.command);
+    ASSERT_TRUE(app.wait_form(c.dialog)) << shown;
+    app.click(c.button);
+    ASSERT_TRUE(app.wait_form(L"Main")) << shown;
+    EXPECT_EQ(bar_buttons(app), before) << shown;
+  }
+  exit();
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, MapLabelsTest, every_device_kind(), app_device_name);
 
 }  // namespace

@@ -2,7 +2,8 @@
 // start-up lines " WinMain: 1" to " WinMain: 14" in order while the receiver form waits, SIGTERM and
 // SIGINT end it as "menuExit" does (exit 0, " WinMain: 15", the settings saved), a second start
 // hands its command line to the running copy and ends with 0, and a program folder without any
-// main skin ends in the fatal report naming the skin file.
+// main skin ends in the fatal report naming the skin file. Without a display it says so and runs
+// headless.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -118,6 +119,26 @@ TEST_F(ProcessTest, ASecondStartHandsItsCommandLineToTheRunningCopyAndEnds) {
   const std::wstring text = log();
   EXPECT_TRUE(in_order(text, all));
   EXPECT_EQ(text.rfind(L" WinMain: 1\n"), text.find(L" WinMain: 1\n")) << "one start's lines only";
+}
+
+// Started where nothing names a display (a terminal without one), it says so at once and runs on
+// headless; SIGTERM still ends it cleanly.
+TEST_F(ProcessTest, WithoutADisplayItSaysSoAndRunsHeadless) {
+  ChildProcess program = ChildProcess::must_start(
+      {"/bin/sh", "-c", "exec env -u DISPLAY -u WAYLAND_DISPLAY -u MONTARO_DISPLAY \"$0\" 2>&1", MONTARO_PROGRAM});
+  const std::optional<std::string> said = program.read_line();
+  ASSERT_TRUE(said.has_value());
+  EXPECT_EQ(*said, "montaro: no display (DISPLAY and WAYLAND_DISPLAY are unset); running without one");
+  ASSERT_TRUE(log_has(L" WinMain: 14\n"));
+  ASSERT_EQ(::kill(program.pid(), SIGTERM), 0);
+  EXPECT_EQ(program.wait(), 0);
+  // Asked for by name, headless is no news.
+  fs::remove(folder / "montaro.txt");
+  ChildProcess asked = ChildProcess::must_start({"/bin/sh", "-c", "exec \"$0\" 2>&1", MONTARO_PROGRAM});
+  ASSERT_TRUE(log_has(L" WinMain: 14\n"));
+  ASSERT_EQ(::kill(asked.pid(), SIGTERM), 0);
+  EXPECT_EQ(asked.wait(), 0);
+  EXPECT_EQ(asked.read_all(), "");
 }
 
 TEST_F(ProcessTest, WithoutAnyMainSkinTheFatalReportNamesTheSkinFile) {

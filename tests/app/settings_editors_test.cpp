@@ -71,6 +71,11 @@ TEST_F(QuantityEditorsTest, SpeedsAndWeightsShowInTheChosenUnitsAndStoreSIUnits)
       {"a number with letters after it", L"SpeedEdit", L"0", L"10.000000", L"36.0", L"12abc", L"10.000000"},
       {"a decimal comma", L"SpeedEdit", L"0", L"10.000000", L"36.0", L"36,5", L"10.000000"},
       {"too large to hold", L"WeightEdit", L"0", L"70.000000", L"70.0", L"1e999", L"70.000000"},
+      // Nor does a quantity below 0; minus zero is 0.
+      {"a negative weight", L"WeightEdit", L"0", L"70.000000", L"70.0", L"-5", L"70.000000"},
+      {"a negative weight in pounds", L"WeightEdit", L"1", L"70.000000", L"154.3", L"-0.5", L"70.000000"},
+      {"a negative speed", L"SpeedEdit", L"0", L"10.000000", L"36.0", L"-36", L"10.000000"},
+      {"minus zero", L"WeightEdit", L"0", L"70.000000", L"70.0", L"-0", L"0.000000"},
       {"an unreadable stored value shows 0", L"SpeedEdit", L"0", L"fast", L"0.0", nullptr, L"fast"},
   };
   for (const Case& c : cases) {

@@ -1,7 +1,8 @@
 // The main form's timer in the running program: fixes from the receiver reach the first page (the
 // big display follows the speed; Left and Right rotate the three displays), position messages go
 // out at the SMS period (never more often than once a minute) and only when the position changed,
-// a recording trip keeps the device awake, and a trip whose autosave fails is reported once.
+// a recording trip keeps the device awake, and a trip whose autosave fails is reported once (and
+// once more when it fails again after a save that succeeded).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -170,6 +171,36 @@ TEST_P(TimerTest, ATripWhoseAutosaveFailsIsReportedOnceAndTriedAgain) {
   std::size_t failures = 0;
   for (std::size_t at = log.find(line); at != std::wstring::npos; at = log.find(line, at + 1)) ++failures;
   EXPECT_GE(failures, 2u) << "every failure is logged";
+  fs::remove(folder);
+  app.command(L"menuExit");
+  EXPECT_EQ(app.wait_exit(), 0);
+}
+
+TEST_P(TimerTest, ATripSavedAgainAfterAReportedFailureIsReportedWhenItFailsOnceMore) {
+  start_with_receiver();
+  const fs::path folder = app.folder() / "documents" / "My Montaro";
+  add_recording_trip(folder);
+  const auto break_folder = [&] {
+    fs::remove_all(folder);
+    std::ofstream(folder) << "not a folder";
+  };
+  break_folder();
+  app.advance(101000);
+  ASSERT_TRUE(app.wait_form(L"MessageOk"));
+  app.click(L"btnOk");
+  ASSERT_TRUE(app.wait_form(L"Main"));
+  // The folder back: the next autosave saves the trip, quietly.
+  fs::remove(folder);
+  fs::create_directories(folder);
+  app.advance(101000);
+  EXPECT_EQ(app.top_form(), L"Main");
+  EXPECT_TRUE(fs::is_regular_file(folder / "Ride.stat"));
+  // Gone again: a new failure, reported anew.
+  break_folder();
+  app.advance(101000);
+  EXPECT_TRUE(app.wait_form(L"MessageOk")) << "the second failure is reported too";
+  app.click(L"btnOk");
+  ASSERT_TRUE(app.wait_form(L"Main"));
   fs::remove(folder);
   app.command(L"menuExit");
   EXPECT_EQ(app.wait_exit(), 0);

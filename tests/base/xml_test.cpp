@@ -46,6 +46,15 @@ TEST(Xml, BuildsWalksAndPrintsADocument) {
   EXPECT_EQ(xml_node_name(xml_child_at(root, 1)), L"b");
   EXPECT_TRUE(xml_child_at(root, 3).empty());
   EXPECT_TRUE(xml_child_at(root, -1).empty());
+  // Every child in order, as xml_child_at gives them one by one.
+  const std::vector<ComHolder> children = xml_children(root);
+  ASSERT_EQ(children.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(xml_node_name(children[static_cast<std::size_t>(i)]), xml_node_name(xml_child_at(root, i))) << i;
+  }
+  EXPECT_TRUE(xml_get_attribute(children[2], L"n", n));
+  EXPECT_EQ(n, 2);
+  EXPECT_TRUE(xml_children(children[1]).empty());
 
   EXPECT_EQ(xml_get_xml(doc), L"<Labels><a n=\"1\"/><b/><a n=\"2\"/></Labels>");
   EXPECT_EQ(xml_get_xml(root), L"") << "only a document prints";

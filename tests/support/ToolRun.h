@@ -21,9 +21,11 @@ struct ToolOutput {
   std::string out, err;
 };
 
+// `out_device`, when given, takes the standard output instead of the scratch file (out is then
+// empty), for example /dev/full.
 inline ToolOutput run_tool_in(const std::string& tool, const std::vector<std::string>& args,
-                              const std::filesystem::path& scratch) {
-  const std::string out_path = (scratch / "tool-stdout.txt").string();
+                              const std::filesystem::path& scratch, const char* out_device = nullptr) {
+  const std::string out_path = out_device ? std::string(out_device) : (scratch / "tool-stdout.txt").string();
   const std::string err_path = (scratch / "tool-stderr.txt").string();
   std::vector<std::string> argv_text{tool};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
@@ -47,10 +49,10 @@ inline ToolOutput run_tool_in(const std::string& tool, const std::vector<std::st
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   };
-  run.out = read_text(out_path);
+  run.out = out_device ? std::string() : read_text(out_path);
   run.err = read_text(err_path);
   std::error_code ec;
-  std::filesystem::remove(out_path, ec);
+  if (!out_device) std::filesystem::remove(out_path, ec);
   std::filesystem::remove(err_path, ec);
   return run;
 }

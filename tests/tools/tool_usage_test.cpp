@@ -78,7 +78,9 @@ TEST(ToolUsage, HelpAndWrongUsageOfEveryTool) {
       {TRIP_STATS_TOOL, {"-", "--min-angle", "-0.1"}, 2, "", "--min-angle needs an angle"},
       {TRIP_STATS_TOOL, {"-", "--min-speed", "-1"}, 2, "", "--min-speed needs a number not below 0"},
       {TRIP_STATS_TOOL, {"-", "--stat"}, 2, "", "--stat needs a value"},
+      {TRIP_STATS_TOOL, {"-", "--stat", ""}, 2, "", "--stat needs a file name"},
       {TRIP_STATS_TOOL, {"-", "--colour", "red"}, 2, "", "unknown option --colour"},
+      {TRIP_STATS_TOOL, {"a.nmea", "b.nmea"}, 2, "", "one FILE only, not also b.nmea"},
       {TRIP_STATS_TOOL, {"@/none.nmea"}, 1, "", "cannot open @/none.nmea"},
       {TRIP_STATS_TOOL, {"@"}, 1, "", "is a folder"},
       {TRIP_STATS_TOOL, {"@/empty.nmea"}, 1, "", "@/empty.nmea is empty"},
@@ -92,6 +94,10 @@ TEST(ToolUsage, HelpAndWrongUsageOfEveryTool) {
       {TRACK_TOOL, {"check"}, 2, "", "check needs the track's BASE"},
       {TRACK_TOOL, {"check", "@/t", "extra"}, 2, "", "too many arguments for check"},
       {TRACK_TOOL, {"dump", "@/t", "20"}, 2, "", "LEVEL must be 0 to 19, not 20"},
+      {TRACK_TOOL, {"dump", "@/t", "1.5"}, 2, "", "LEVEL must be 0 to 19, not 1.5"},
+      {TRACK_TOOL, {"dump", "@/t", "3x"}, 2, "", "LEVEL must be 0 to 19, not 3x"},
+      {TRACK_TOOL, {"append", "", "@/none.nmea"}, 2, "", "append needs the track's BASE, not an empty name"},
+      {TRACK_TOOL, {"check", ""}, 2, "", "check needs the track's BASE, not an empty name"},
       {TRACK_TOOL, {"check", "@/t"}, 1, "", "no track at @/t"},
       {TRACK_TOOL, {"append", "@/t", "@/none.nmea"}, 1, "", "cannot open @/none.nmea"},
       // skinc COMMAND ...
@@ -118,6 +124,12 @@ TEST(ToolUsage, HelpAndWrongUsageOfEveryTool) {
       {SKIN_VIEW_TOOL, {"a.skin", "Main", "--device", "tablet"}, 2, "", "unknown device tablet"},
       {SKIN_VIEW_TOOL, {"a.skin", "Main", "--zoom", "2"}, 2, "", "unknown option --zoom"},
       {SKIN_VIEW_TOOL, {"@/none.skin", "Main", "--png", "@/x.png"}, 1, "", "cannot use the skin @/none.skin"},
+      // scripts/run.sh, the run command: its options are checked before anything is installed or built
+      {"/bin/bash", {MONTARO_SOURCE_DIR "/scripts/run.sh", "--help"}, 0, "scripts/run.sh [--device", ""},
+      {"/bin/bash", {MONTARO_SOURCE_DIR "/scripts/run.sh", "--device"}, 2, "", "run.sh: --device needs a value"},
+      {"/bin/bash", {MONTARO_SOURCE_DIR "/scripts/run.sh", "--seed"}, 2, "", "run.sh: --seed needs a value"},
+      {"/bin/bash", {MONTARO_SOURCE_DIR "/scripts/run.sh", "--device", "tablet"}, 2, "", "run.sh: the device is"},
+      {"/bin/bash", {MONTARO_SOURCE_DIR "/scripts/run.sh", "--fast"}, 2, "", "run.sh: unknown option --fast"},
       // picture-split IN.png OUT.bmp
       {PICTURE_SPLIT_TOOL, {"--help"}, 0, "usage: picture-split IN.png OUT.bmp", ""},
       {PICTURE_SPLIT_TOOL, {"in.png"}, 2, "", "expected IN.png and OUT.bmp"},
@@ -143,6 +155,44 @@ TEST(ToolUsage, HelpAndWrongUsageOfEveryTool) {
     } else {
       EXPECT_EQ(run.out.find("usage:"), std::string::npos) << shown;
     }
+  }
+}
+
+// A tool whose standard output cannot take what it prints (a full disk: /dev/full) says so and
+// ends with status 1 instead of 0, so that a script does not take a cut-off result for a whole one.
+TEST(ToolUsage, EveryToolThatPrintsSaysWhenItsOutputCannotBeWritten) {
+  montaro::testing::TempDir dir;
+  const fs::path log = dir.path() / "day.nmea";
+  {
+    const montaro::testing::ToolOutput day =
+        montaro::testing::run_tool_in(NMEA_DAYGEN_TOOL, {"--duration", "20"}, dir.path());
+    ASSERT_EQ(day.status, 0) << day.err;
+    std::ofstream(log, std::ios::binary) << day.out;
+  }
+  std::ofstream(dir.path() / "source.xml") << "<skin name=\"S\"><form name=\"F\"/></skin>\n";
+  ASSERT_EQ(montaro::testing::run_tool_in(TRACK_TOOL, expand({"append", "@/t", "@/day.nmea"}, dir.path()), dir.path())
+                .status,
+            0);
+  ASSERT_EQ(montaro::testing::run_tool_in(SKINC_TOOL, expand({"compile", "@/source.xml", "-o", "@/s.skin"}, dir.path()),
+                                          dir.path())
+                .status,
+            0);
+  const Case cases[] = {
+      {NMEA_DECODE_TOOL, {"@/day.nmea"}, 1, "", "nmea-decode: cannot write standard output"},
+      {NMEA_DAYGEN_TOOL, {"--duration", "20"}, 1, "", "nmea-daygen: cannot write standard output"},
+      {TRIP_STATS_TOOL, {"@/day.nmea"}, 1, "", "trip-stats: cannot write standard output"},
+      {TRACK_TOOL, {"dump", "@/t"}, 1, "", "track-tool: cannot write standard output"},
+      {TRACK_TOOL, {"check", "@/t"}, 1, "", "track-tool: cannot write standard output"},
+      {SKINC_TOOL, {"dump", "@/s.skin"}, 1, "", "skinc: cannot write standard output"},
+  };
+  for (const Case& c : cases) {
+    std::string shown = fs::path(c.tool).filename().string();
+    for (const std::string& a : c.args) shown += " " + a;
+    const montaro::testing::ToolOutput run =
+        montaro::testing::run_tool_in(c.tool, expand(c.args, dir.path()), dir.path(), "/dev/full");
+    EXPECT_EQ(run.status, c.status) << shown << "\nerr: " << run.err;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << shown << ": wants \"" << c.err << "\" on standard error:\n"
+                                                      << run.err;
   }
 }
 

@@ -27,6 +27,15 @@ int usage_error(const char* tool, const std::string& problem, const char* usage)
   return exit_usage;
 }
 
+int finish_output(const char* tool, int status) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  const int error = errno;
+  std::fprintf(stderr, "%s: cannot write standard output%s%s\n", tool, error ? ": " : "",
+               error ? std::strerror(error) : "");
+  return status == exit_done ? exit_failed : status;
+}
+
 bool asks_for_help(const std::vector<std::string>& args) {
   for (const std::string& a : args)
     if (a == "-h" || a == "--help") return true;

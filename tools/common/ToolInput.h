@@ -23,6 +23,11 @@ inline constexpr int exit_usage = 2;
 // answers exit_usage.
 int usage_error(const char* tool, const std::string& problem, const char* usage);
 
+// Flushes standard output. When some of what was printed could not be written (a full disk, a
+// closed pipe), says so on standard error ("TOOL: cannot write standard output: REASON") and
+// answers exit_failed unless `status` is a failure already; else answers `status`.
+int finish_output(const char* tool, int status);
+
 // True when one of the arguments (the program name left out) is -h or --help.
 bool asks_for_help(const std::vector<std::string>& args);
 bool asks_for_help(int argc, char** argv);

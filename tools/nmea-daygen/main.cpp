@@ -394,10 +394,7 @@ int main(int argc, char** argv) {
   day.make();
   Random sky(seed ^ 0x5A7E1173u);
   write_day(day, start, constellation(sky), stdout);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "nmea-daygen: cannot write the log\n");
-    return tools::exit_failed;
-  }
+  if (tools::finish_output("nmea-daygen", tools::exit_done) != tools::exit_done) return tools::exit_failed;
 
   const auto& samples = day.samples();
   const auto fixes = std::count_if(samples.begin(), samples.end(), [](const Sample& s) { return s.fix; });

@@ -65,5 +65,5 @@ int main(int argc, char** argv) {
   const GPSState state = driver.state();
   std::fprintf(stderr, "state: %d %s\nsatellites: %zu\n", static_cast<int>(state), gps::state_name(state).c_str(),
                driver.satellites().size());
-  return tools::exit_done;
+  return tools::finish_output("nmea-decode", tools::exit_done);
 }

@@ -15,6 +15,7 @@
 // being written out. No command opens a level file through a symbolic link.
 // Exit status: 0 success, 1 failure or an inconsistent track, 2 wrong usage.
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -166,8 +167,12 @@ int append(const std::wstring& base, const char* input_name) {
 
 int dump(const std::wstring& base, const char* level_text) {
   int level = 0;
-  if (level_text && (!liba::from_string(std::string_view(level_text), level) || level < 0 || level >= gps::Track::levels)) {
-    return usage("LEVEL must be 0 to 19, not " + std::string(level_text));
+  if (level_text) {
+    // The whole argument is the number: "1.5" or "2x" is no level.
+    const std::string_view text(level_text);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), level);
+    if (error != std::errc() || end != text.data() + text.size() || level < 0 || level >= gps::Track::levels)
+      return usage("LEVEL must be 0 to 19, not " + std::string(level_text));
   }
   std::unique_ptr<gps::Track> track = open_existing(base, gps::Track::Access::read);
   if (!track) return 1;
@@ -249,12 +254,14 @@ int main(int argc, char** argv) {
   if (argc < 3) return usage(command + " needs the track's BASE");
   const int most = command == "append" || command == "dump" ? 4 : 3;
   if (argc > most) return usage("too many arguments for " + command);
+  if (argv[2][0] == '\0') return usage(command + " needs the track's BASE, not an empty name");
   // A limit on file sizes must make writes fail, not end the process with the points unwritten.
   std::signal(SIGXFSZ, SIG_IGN);
   const std::wstring base = platform::text::from_utf8(argv[2]);
   const char* extra = argc > 3 ? argv[3] : nullptr;
-  if (command == "append") return append(base, extra);
-  if (command == "dump") return dump(base, extra);
-  if (command == "check") return check(base);
-  return repair(base);
+  const int status = command == "append" ? append(base, extra)
+                     : command == "dump"  ? dump(base, extra)
+                     : command == "check" ? check(base)
+                                          : repair(base);
+  return tools::finish_output("track-tool", status);
 }

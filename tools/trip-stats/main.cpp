@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     const std::string option = argv[i];
     if (option != "--activity" && option != "--filter" && option != "--weight" && option != "--min-speed" &&
         option != "--min-angle" && option != "--stat")
-      return usage("unknown option " + option);
+      return usage(option[0] == '-' ? "unknown option " + option : "one FILE only, not also " + option);
     if (i + 1 >= argc) return usage(option + " needs a value");
     const char* arg = argv[i + 1];
     if (option == "--activity") {
@@ -161,6 +161,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(f.name, arg) == 0) filter_mode = &f;
       if (!filter_mode) return usage("unknown filter " + std::string(arg) + " (none, simple, smart)");
     } else if (option == "--stat") {
+      if (arg[0] == '\0') return usage("--stat needs a file name");
       stat_path = arg;
     } else {
       const std::optional<double> v = parse_number(arg);
@@ -247,5 +248,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "trip-stats: cannot delete the trip's temporary files in %s\n", scratch.path().c_str());
     return 1;
   }
-  return 0;
+  return tools::finish_output("trip-stats", tools::exit_done);
 }

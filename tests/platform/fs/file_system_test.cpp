@@ -1,5 +1,6 @@
 #include "platform/fs/FileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
@@ -120,6 +121,34 @@ TEST(ListFolder, SortedWithoutDotsAndWithoutUnnameableEntries) {
   EXPECT_EQ(pfs::list_folder((dir / "missing").wstring(), entries).value(), ENOENT);
   EXPECT_TRUE(entries.empty());
   EXPECT_EQ(pfs::list_folder((dir / "a.txt").wstring(), entries).value(), ENOTDIR);
+}
+
+// A filter on regular files' names: refused files are left out; folders, links (also to a file)
+// and other entries stay whatever their name, each with what a look-up tells.
+TEST(ListFolder, RegularFilesTheFilterRefusesAreLeftOut) {
+  TempDir dir;
+  write_file(dir / "a.stat", "");
+  write_file(dir / "a.00", "");
+  write_file(dir / "b.01", "");
+  fs::create_directory(dir / "c.02");
+  fs::create_symlink("a.00", dir / "d.03");
+  ASSERT_EQ(::mkfifo((dir / "e.04").c_str(), 0600), 0);
+  std::vector<std::wstring> asked;
+  std::vector<pfs::FolderEntry> entries;
+  ASSERT_FALSE(pfs::list_folder(dir.path().wstring(), entries, [&asked](std::wstring_view name) {
+    asked.emplace_back(name);
+    return name.ends_with(L".stat");
+  }));
+  std::vector<std::wstring> names;
+  for (const auto& e : entries) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"a.stat", L"c.02", L"d.03", L"e.04"}));
+  std::sort(asked.begin(), asked.end());
+  EXPECT_EQ(asked, (std::vector<std::wstring>{L"a.00", L"a.stat", L"b.01"}));
+  EXPECT_EQ(entries[0].info.kind, pfs::EntryKind::file);
+  EXPECT_EQ(entries[1].info.kind, pfs::EntryKind::folder);
+  EXPECT_TRUE(entries[2].info.is_link);
+  EXPECT_EQ(entries[2].info.kind, pfs::EntryKind::file);
+  EXPECT_EQ(entries[3].info.kind, pfs::EntryKind::other);
 }
 
 TEST(RemoveEntries, FilesAndEmptyFolders) {

@@ -3,6 +3,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <string_view>
 
 #include "base/DateTime.h"
@@ -199,8 +200,26 @@ std::vector<std::wstring> xml_attribute_names(const ComHolder& node) {
   return names;
 }
 
+namespace {
+
+bool is_ascii(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
+// The attribute of an element by name; a short ASCII name (every name the program reads) is looked
+// up without making a string for it.
+pugi::xml_attribute attribute_of(const ComHolder& node, std::wstring_view name) {
+  char ascii[32];
+  if (name.size() < sizeof ascii && std::all_of(name.begin(), name.end(), [](wchar_t c) { return c > 0 && c < 0x80; })) {
+    std::transform(name.begin(), name.end(), ascii, [](wchar_t c) { return static_cast<char>(c); });
+    ascii[name.size()] = '\0';
+    return element_of(node).attribute(ascii);
+  }
+  return element_of(node).attribute(to_utf8(name).c_str());
+}
+
+}  // namespace
+
 bool xml_get_attribute_text(const ComHolder& node, std::wstring_view name, std::wstring& out) {
-  const pugi::xml_attribute a = element_of(node).attribute(to_utf8(name).c_str());
+  const pugi::xml_attribute a = attribute_of(node, name);
   if (!a) return false;
   out = from_utf8(a.value());
   return true;
@@ -222,16 +241,27 @@ bool get_converted(const ComHolder& node, std::wstring_view name, T& out) {
   return xml_get_attribute_text(node, name, text) && from_string(text, out);
 }
 
+// Numbers and booleans in ASCII (as the program writes them) are read from the octets themselves,
+// which reads them as their wide text would be read; other text goes through the wide text.
+template <typename T>
+bool get_number(const ComHolder& node, std::wstring_view name, T& out) {
+  const pugi::xml_attribute a = attribute_of(node, name);
+  if (!a) return false;
+  const std::string_view octets(a.value());
+  if (std::all_of(octets.begin(), octets.end(), is_ascii)) return from_string(octets, out);
+  return from_string(from_utf8(octets), out);
+}
+
 }  // namespace
 
 bool xml_get_attribute(const ComHolder& node, std::wstring_view name, int& out) {
-  return get_converted(node, name, out);
+  return get_number(node, name, out);
 }
 bool xml_get_attribute(const ComHolder& node, std::wstring_view name, double& out) {
-  return get_converted(node, name, out);
+  return get_number(node, name, out);
 }
 bool xml_get_attribute(const ComHolder& node, std::wstring_view name, bool& out) {
-  return get_converted(node, name, out);
+  return get_number(node, name, out);
 }
 bool xml_get_attribute(const ComHolder& node, std::wstring_view name, DateTime& out) {
   return get_converted(node, name, out);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <shared_mutex>
 #include <ctime>
 #include <time.h>
 
@@ -36,14 +37,26 @@ class SystemClock final : public Clock {
 
 SystemClock g_system_clock;
 std::atomic<Clock*> g_clock{&g_system_clock};
+// Held shared while a clock is asked and exclusively while it is replaced, so that a clock taken
+// out (a fake one about to be destroyed) is asked by no thread any more once set_clock returns.
+std::shared_mutex g_clock_use;
 
 }  // namespace
 
 Clock& clock() { return *g_clock.load(std::memory_order_acquire); }
-std::uint64_t monotonic_ms() { return clock().monotonic_ms(); }
-LocalTime local_time() { return clock().local_time(); }
+std::uint64_t monotonic_ms() {
+  std::shared_lock use(g_clock_use);
+  return clock().monotonic_ms();
+}
+LocalTime local_time() {
+  std::shared_lock use(g_clock_use);
+  return clock().local_time();
+}
 
-void set_clock(Clock* c) { g_clock.store(c ? c : &g_system_clock, std::memory_order_release); }
+void set_clock(Clock* c) {
+  std::unique_lock use(g_clock_use);
+  g_clock.store(c ? c : &g_system_clock, std::memory_order_release);
+}
 
 struct FakeClock::State {
   std::mutex mutex;

@@ -28,12 +28,14 @@ class Clock {
   virtual LocalTime local_time() = 0;
 };
 
-// The clock in use. Safe to call from any thread.
+// The clock in use. Safe to call from any thread, also while the clock is replaced; a reference
+// from clock() is good only while that clock stays installed.
 Clock& clock();
 std::uint64_t monotonic_ms();
 LocalTime local_time();
 
-// Installs `c` as the clock (nullptr restores the system clock). Tests call this before threads start.
+// Installs `c` as the clock (nullptr restores the system clock). Once it returns, no thread asks the
+// clock it replaced any more, so that one may be destroyed.
 void set_clock(Clock* c);
 
 // A clock that moves only when told to. Installs itself for its lifetime.

@@ -141,15 +141,19 @@ class AppDriver {
     click(L"btnOk");
     ASSERT_TRUE(wait_form(L"Main"));
   }
-  // From the main form: "menuNew", the trip's name typed and its place chosen, OK; true when the
-  // main form is back.
-  bool new_trip(const std::wstring& name, const std::wstring& place) {
-    command(L"menuNew");
+  // From the main form: `trip_command` ("menuNew" or "menuRename"), the trip's name typed and its
+  // place chosen in the file-location form, OK; false when the form or the place is missing.
+  bool choose_trip_place(const std::wstring& trip_command, const std::wstring& name, const std::wstring& place) {
+    command(trip_command);
     if (!wait_form(L"FileLocation")) return false;
     ui([name] { find_as<skinner::ControlEdit>(L"FileLocation", L"edtName")->set_text(name); });
     if (!select_item(L"FileLocation", L"cmbDrives", place)) return false;
     click(L"btnOk");
-    return wait_form(L"Main");
+    return true;
+  }
+  // A new trip there; true when the main form is back.
+  bool new_trip(const std::wstring& name, const std::wstring& place) {
+    return choose_trip_place(L"menuNew", name, place) && wait_form(L"Main");
   }
   bool running() const { return m_running.load(); }
   // Waits (real time) for the program to end and answers its exit status.

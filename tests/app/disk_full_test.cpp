@@ -3,10 +3,12 @@
 // the test's own) holding the recording trip "Full" and a stored trip "Kept"; a second trip "Away"
 // records on the storage card, another disk. The filling is reported, the program goes on, "Away"
 // and "Kept" are untouched by it, room made again lets "Full" record on, and after an exit on the
-// full disk and a new start the track holds every point the program had taken, each one a
-// position the receiver sent, in order, every file whole.
+// full disk and a new start the track holds the points the program had taken that found room, each
+// one a position the receiver sent, in order, every file whole. On the full disk a new trip is
+// refused and a trip moved there from the card stays whole where it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -303,9 +305,39 @@ TEST_F(DiskFullTest, AFullDiskIsReportedTheTrackKeepsAWholePrefixAndRoomAgainLet
   })) << "the trip's values name points the track does not hold";
   EXPECT_EQ(trip_files(trips, "Kept"), kept);
   // Nothing else on the disk: no half-written or temporary file.
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(trips)) names.push_back(entry.path().filename().string());
+  const auto names_in = [](const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> names = names_in(trips);
   EXPECT_EQ(names.size(), 2u * (1u + gps::Track::levels)) << ::testing::PrintToString(names);
+
+  // On the full disk a new trip is refused and leaves nothing behind, and the card's trip moved
+  // there stays whole where it was.
+  const std::map<std::string, std::string> away_files = trip_files(away.parent_path(), "Away");
+  struct Case {
+    const wchar_t* command;
+    const wchar_t* text;
+  };
+  for (const Case& c : {Case{L"menuNew", L"TRIP_CREATE_FAILED"}, Case{L"menuRename", L"TRIP_MOVE_FAILED"}}) {
+    SCOPED_TRACE(platform::text::to_utf8(c.command));
+    ASSERT_TRUE(app.ui([&] {
+      auto& list = app.main_form()->stats_list().trip_list();
+      for (std::int32_t row = 0; list.selected_trip() != trip(away) && row < 3; ++row) list.set_selected(row);
+      return list.selected_trip() == trip(away);
+    })) << "the card's trip is chosen";
+    ASSERT_TRUE(app.choose_trip_place(c.command, L"More", main_memory));
+    ASSERT_TRUE(app.wait_form(L"MessageOk"));
+    const std::wstring text = app.ui([&] { return Document::instance()->translator().translate_text(c.text); });
+    EXPECT_NE(message_text().find(text), std::wstring::npos) << platform::text::to_utf8(message_text());
+    app.click(L"btnOk");
+    ASSERT_TRUE(app.wait_form(L"Main"));
+    EXPECT_EQ(app.ui([] { return Document::instance()->statistics().size(); }), 3u);
+    EXPECT_EQ(names_in(trips), names);
+    EXPECT_EQ(trip_files(away.parent_path(), "Away"), away_files);
+  }
   app.command(L"menuExit");
   EXPECT_EQ(app.wait_exit(), 0);
 }

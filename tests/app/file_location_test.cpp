@@ -645,6 +645,36 @@ TEST_P(FileLocationTest, ADamagedTripIsReportedAndRebuiltWhenItsLevelsFirstOpen)
   }
 }
 
+// A paused trip on a storage card taken out before its levels were opened: drawing it shows no
+// point and reports nothing, nothing is made where the card was, and deleting it takes it off the
+// list; the trip in the main memory is untouched.
+TEST_P(FileLocationTest, ATripOnACardTakenOutBeforeItsLevelsOpenedIsDrawnEmptyAndCanBeDeleted) {
+  ASSERT_NO_FATAL_FAILURE(store_paused_trip(documents_trips(), "Home"));
+  ASSERT_NO_FATAL_FAILURE(store_paused_trip(card_trips(), "Away"));
+  const std::vector<std::wstring> listed{wide(documents_trips() / "Home.stat"), wide(card_trips() / "Away.stat")};
+  start_to_main_form();
+  ASSERT_EQ(trips(), listed);
+  EXPECT_EQ(trips_with_open_levels(app), std::vector<std::string>{});
+  fs::remove_all(card());
+
+  select_trip(1);
+  app.command(L"menuTrackView");
+  EXPECT_EQ(app.top_form(), L"Main");
+  EXPECT_EQ(app.ui([] { return Document::instance()->statistics()[1]->record_count(); }), 0);
+  EXPECT_FALSE(fs::exists(card()));
+  app.command(L"menuRideView");
+
+  select_trip(1);
+  app.command(L"menuDelete");
+  ASSERT_TRUE(app.wait_form(L"MessageYesNo"));
+  app.click(L"btnYes");
+  ASSERT_TRUE(app.wait_form(L"Main"));
+  EXPECT_EQ(trips(), std::vector<std::wstring>{listed[0]});
+  EXPECT_FALSE(fs::exists(card()));
+  exit_program();
+  for (const fs::path& file : trip_files(documents_trips(), "Home")) EXPECT_TRUE(fs::is_regular_file(file)) << file;
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, FileLocationTest, every_device_kind(), app_device_name);
 
 }  // namespace

@@ -156,7 +156,10 @@ TEST_P(TimerTest, ARecordingTripKeepsTheDeviceAwakeAPausedOneDoesNot) {
 TEST_P(TimerTest, ATripWhoseAutosaveFailsIsReportedOnceAndTriedAgain) {
   start_with_receiver();
   const fs::path folder = app.folder() / "documents" / "My Montaro";
-  add_recording_trip(folder);
+  Statistic* trip = add_recording_trip(folder);
+  // The first point is taken (and the trip's file written, saying it records) before the folder
+  // goes, so that nothing writes there meanwhile.
+  ASSERT_TRUE(app.wait_advancing([&] { return app.ui([trip] { return trip->record_count() > 0; }); }));
   // The trip's folder is gone and a file stands in its place (a card taken out and another put in).
   fs::remove_all(folder);
   std::ofstream(folder) << "not a folder";

@@ -402,8 +402,9 @@ struct Screens {
   Pixels labels;
 };
 
-// Shows every page through the View menu, and the labels list from the map page's menu.
-void show_every_page(const XInput& x, const fs::path& frame, Screens& screens) {
+// Shows every page through the View menu, and the labels list from the map page's menu, closed
+// with the left soft key or a tap on its "ok" at the top right.
+void show_every_page(const XInput& x, const fs::path& frame, Screens& screens, bool tap_ok) {
   Pixels last = x_screen(frame);
   for (const Page& page : pages) {
     x.choose("F1", page.entry);
@@ -413,7 +414,8 @@ void show_every_page(const XInput& x, const fs::path& frame, Screens& screens) {
     x.choose("F2", map_menu_pushpins);
     ASSERT_TRUE(within(60s, [&] { return x.titled("Labels"); })) << "no labels list";
     screens.labels = settled_screen(frame, last);
-    x.keys({"F1"});
+    if (tap_ok) x.click(220, 12);
+    else x.keys({"F1"});
     ASSERT_TRUE(within(60s, [&] { return x.titled("Montaro"); }));
   }
 }
@@ -504,7 +506,7 @@ TEST(XvfbRun, AShortDayThroughRealInputIsBackAfterARestartWithTheHeadlessScreens
   })) << "the label was not saved";
   x.choose("F1", view_speedometer);
   Screens first;
-  ASSERT_NO_FATAL_FAILURE(show_every_page(x, frame, first));
+  ASSERT_NO_FATAL_FAILURE(show_every_page(x, frame, first, false));
   // Exit, the last entry of the menu.
   x.choose_last("F2");
   EXPECT_EQ(shown.program->wait(), 0);
@@ -530,15 +532,13 @@ TEST(XvfbRun, AShortDayThroughRealInputIsBackAfterARestartWithTheHeadlessScreens
     for (const Page& page : pages) {
       app.command(page.command);
       headless.pages.push_back(screen());
+      if (std::string(page.name) != "map") continue;
+      app.command(L"menuPushpins");
+      ASSERT_TRUE(app.wait_form(L"LabelsDialog"));
+      headless.labels = screen();
+      app.click(L"btnOk");
+      ASSERT_TRUE(app.wait_form(L"Main"));
     }
-    // The labels list last: once it has closed, this copy's right soft key is drawn without its
-    // menu arrow.
-    app.command(L"menuTrackView");
-    app.command(L"menuPushpins");
-    ASSERT_TRUE(app.wait_form(L"LabelsDialog"));
-    headless.labels = screen();
-    app.key(pw::vk::f1);  // its OK, the left soft key, as in the X copies
-    ASSERT_TRUE(app.wait_form(L"Main"));
     app.ui([&] {
       const auto top_on_screen = [&](const wchar_t* name) {
         skinner::Control* c = AppDriver::find_control(L"Main", name);
@@ -580,7 +580,7 @@ TEST(XvfbRun, AShortDayThroughRealInputIsBackAfterARestartWithTheHeadlessScreens
       << "the main form does not read the receiver";
   ASSERT_NO_FATAL_FAILURE(unplug());
   Screens second;
-  ASSERT_NO_FATAL_FAILURE(show_every_page(x, frame, second));
+  ASSERT_NO_FATAL_FAILURE(show_every_page(x, frame, second, true));
   ASSERT_EQ(second.pages.size(), pages.size());
   for (std::size_t i = 0; i < pages.size(); ++i)
     EXPECT_TRUE(same_screens(second.pages[i], headless.pages[i], std::string("second-") + pages[i].name,

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/DateTime.h"
+#include "base/Text.h"
 #include "tests/support/TempDir.h"
 
 using namespace liba;
@@ -129,6 +130,32 @@ TEST(Xml, TypedAttributesUseFixedTextForms) {
   EXPECT_TRUE(unchanged == t2);
   EXPECT_FALSE(xml_get_attribute(copy, L"x", p));
   EXPECT_EQ(p, (platform::gfx::Point{10, 20}));
+}
+
+// Numbers and booleans read from an attribute are what its wide text reads as, ASCII or not, and
+// names outside ASCII or longer than a few characters find their attribute too.
+TEST(Xml, NumbersReadAsTheirWideTextReads) {
+  const wchar_t* const texts[] = {L"42",     L" -7",      L"1.5e3",  L"12abc",       L"true",     L"false",
+                                  L"",       L"\u00a012", L"\u00e912", L"\u200312.5", L"\uff11\uff12", L"0x10"};
+  const wchar_t* const names[] = {L"v", L"Gr\u00f6\u00dfe", L"AVeryLongAttributeNameOfMoreThanThirtyTwoLetters"};
+  for (const wchar_t* name : names) {
+    for (const wchar_t* text : texts) {
+      ComHolder root;
+      ComHolder doc = document_with_root(root);
+      xml_set_attribute_text(root, name, text);
+      ComHolder copy = xml_child_at(xml_load_string(xml_get_xml(doc)), 0);
+      int i = 3, wide_i = 3;
+      double d = 3, wide_d = 3;
+      bool b = false, wide_b = false;
+      const std::wstring label = std::wstring(name) + L"=" + text;
+      EXPECT_EQ(xml_get_attribute(copy, name, i), liba::from_string(std::wstring_view(text), wide_i)) << label;
+      EXPECT_EQ(i, wide_i) << label;
+      EXPECT_EQ(xml_get_attribute(copy, name, d), liba::from_string(std::wstring_view(text), wide_d)) << label;
+      EXPECT_EQ(d, wide_d) << label;
+      EXPECT_EQ(xml_get_attribute(copy, name, b), liba::from_string(std::wstring_view(text), wide_b)) << label;
+      EXPECT_EQ(b, wide_b) << label;
+    }
+  }
 }
 
 TEST(Xml, CommentsAreNodesThatNeverMatchAnElement) {

@@ -15,6 +15,7 @@
 #include "document/SmsMessages.h"
 #include "document/Statistic.h"
 #include "gps/Listener.h"
+#include "gps/NmeaDecoder.h"
 #include "maps/LabelDialogs.h"
 #include "platform/window/Window.h"
 #include "ui/FormMessage.h"
@@ -287,7 +288,10 @@ void MainForm::keep_awake() {
 void MainForm::drain_fixes() {
   if (!m_driver) return;
   Settings& settings = Document::instance()->settings();
-  while (m_driver && m_driver->queued_fix_count() != 0) {
+  // At most a full queue a tick: a receiver that sends faster than its fixes are handled (a log
+  // played into a pseudo-terminal) must not hold the UI thread; the rest waits for the next tick.
+  std::size_t budget = gps::NmeaDecoder::max_queued_fixes;
+  while (m_driver && budget-- > 0 && m_driver->queued_fix_count() != 0) {
     std::optional<gps::QueuedFix> queued = m_driver->pop_fix();
     if (!queued) break;
     queued->point.date = liba::DateTime::now();

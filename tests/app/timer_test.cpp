@@ -16,6 +16,8 @@
 #include "app/StatsList.h"
 #include "document/Document.h"
 #include "document/Statistic.h"
+#include "gps/Driver.h"
+#include "gps/NmeaDecoder.h"
 #include "maps/GPSWidgets.h"
 #include "platform/window/Types.h"
 #include "tests/app/AppDriver.h"
@@ -95,6 +97,49 @@ TEST_P(TimerTest, TheBigDisplayFollowsTheSpeedAndLeftAndRightRotateTheDisplays) 
   EXPECT_TRUE(app.wait_advancing([&] { return app.text_of(L"Main", L"lcdBig") == L"1234"; }))
       << platform::text::to_utf8(app.text_of(L"Main", L"lcdBig"));
 
+  app.command(L"menuExit");
+  EXPECT_EQ(app.wait_exit(), 0);
+}
+
+// A receiver that queues fixes faster than the program handles them: a tick takes at most a full
+// queue's worth and leaves the rest for the next ticks, so input and painting go on in between.
+class FloodingReceiver : public gps::Driver {
+ public:
+  explicit FloodingReceiver(std::int32_t fixes) : m_left(fixes) {}
+  GPSState state() const override { return POSITION; }
+  std::int32_t queued_fix_count() const override { return m_left; }
+  std::optional<gps::QueuedFix> pop_fix() override {
+    if (m_left == 0) return std::nullopt;
+    --m_left;
+    gps::QueuedFix fix;
+    fix.point.latitude = 46.5;
+    fix.point.longitude = 9.8 + m_left * 1e-5;
+    fix.point.height = 2000;
+    fix.state = POSITION;
+    return fix;
+  }
+  GPSPoint current_fix() const override { return GPSPoint{}; }
+  std::vector<Satellite> satellites() const override { return {}; }
+  std::int32_t left() const { return m_left; }
+
+ private:
+  std::int32_t m_left;
+};
+
+TEST_P(TimerTest, AReceiverFasterThanTheTicksDoesNotHoldTheProgram) {
+  app.start_to_main_form();
+  constexpr auto per_tick = static_cast<std::int32_t>(gps::NmeaDecoder::max_queued_fixes);
+  FloodingReceiver* receiver_fake = nullptr;
+  app.ui([&] {
+    auto driver = std::make_unique<FloodingReceiver>(3 * per_tick + 10);
+    receiver_fake = driver.get();
+    app.main_form()->set_driver(std::move(driver));
+  });
+  app.advance(100);
+  const std::int32_t after_one = app.ui([&] { return receiver_fake->left(); });
+  EXPECT_GE(after_one, per_tick + 10) << "a tick takes at most a full queue";
+  EXPECT_LT(after_one, 3 * per_tick + 10);
+  EXPECT_TRUE(app.wait_advancing([&] { return receiver_fake->left() == 0; })) << "the next ticks take the rest";
   app.command(L"menuExit");
   EXPECT_EQ(app.wait_exit(), 0);
 }

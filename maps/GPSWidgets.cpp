@@ -150,13 +150,22 @@ void ControlGPSState::on_state_changed(gps::Driver* driver) {
   invalidate();
 }
 
-void ControlGPSStateText::on_state_changed(gps::Driver* driver) {
+void ControlGPSStateText::on_state_changed(gps::Driver* driver) { show(driver); }
+
+void ControlGPSStateText::on_position(gps::Driver* driver, const GPSPoint&, const liba::DateTime&) {
+  if (driver && driver->state() == m_shown_state && driver->satellites().size() == m_shown_count) return;
+  show(driver);
+}
+
+void ControlGPSStateText::show(gps::Driver* driver) {
   const std::wstring name = driver ? gps_state_name(driver->state()) : L"NO_GPS";
   const std::wstring text = translate(L"ControlGPSStateText_" + name, L"");
   std::wstring count;
+  m_shown_state = driver ? driver->state() : -1;
+  m_shown_count = 0;
   if (driver) {
-    const std::size_t satellites = driver->satellites().size();
-    if (satellites > 0) count = std::to_wstring(satellites);
+    m_shown_count = driver->satellites().size();
+    if (m_shown_count > 0) count = std::to_wstring(m_shown_count);
   }
   set_text(replace_all(text, L"%ControlGPSStateText_SATELITES%", count));
 }

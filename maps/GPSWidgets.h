@@ -121,6 +121,16 @@ class ControlGPSStateText : public skinner::ControlFrame, public gps::Listener {
   ControlGPSStateText(skinner::Container& owner, const std::wstring& name, Kind kind) : ControlFrame(owner, name, kind) {}
 
   void on_state_changed(gps::Driver* driver) override;
+  // The satellites in view change while the state stays (a receiver reports them every few
+  // seconds): each fix brings the count up to date.
+  void on_position(gps::Driver* driver, const GPSPoint& fix, const liba::DateTime& time) override;
+
+ private:
+  void show(gps::Driver* driver);
+
+  // What the text was made of, so that a fix that changes neither costs no new text.
+  std::int32_t m_shown_state = -1;
+  std::size_t m_shown_count = 0;
 };
 
 // The name of a receiver state ("NO_GPS", "NO_DATA", "NO_POSITION", "POSITION"); empty for any

@@ -228,6 +228,24 @@ TEST_F(GpsWidgetTest, TheStateTextIsTranslatedWithTheSatelliteCountPutIn) {
   }
 }
 
+// A position that came before the first satellite report (GSV every few seconds) must not keep
+// the count blank while the state stays: the fixes after it bring the count in.
+TEST_F(GpsWidgetTest, TheStateTextTakesUpTheSatellitesThatArriveWhileTheStateStays) {
+  auto& text = make<ControlGPSStateText>(L"text");
+  receiver.reported_state = POSITION;
+  receiver.in_view.clear();
+  gps::Listener::notify_state_changed(&receiver);
+  EXPECT_EQ(text.text(), L" in view, ");
+  const GPSPoint fix;
+  const liba::DateTime time;
+  for (const std::size_t satellites : {7u, 9u, 0u}) {
+    receiver.in_view.assign(satellites, Satellite{1, 45, 90, 30});
+    gps::Listener::notify_position(&receiver, fix, time);
+    const std::wstring count = satellites ? std::to_wstring(satellites) : L"";
+    EXPECT_EQ(text.text(), count + L" in view, " + count) << satellites;
+  }
+}
+
 TEST_F(GpsWidgetTest, TheSignalStrengthPicksThePictureAndCountsBelowZeroAsZero) {
   struct Case {
     std::int32_t snr, index;

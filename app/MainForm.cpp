@@ -153,10 +153,10 @@ skinner::LResult MainForm::CloseHook::on_message(skinner::MessageId message, ski
 }
 
 void MainForm::update(const Hint& hint) {
-  // A new current trip is drawn: its levels open, and are checked, before the pages draw them.
-  if (hint.statistic && !hint.statistics) repair_tracks(*this);
+  // A changed set of trips, or a new current trip whose levels open before the pages draw them:
+  // the open tracks are checked.
+  if (hint.statistic || hint.statistics) repair_tracks(*this);
   if (!hint.statistics) return;
-  repair_tracks(*this);
   // The trip commands act on the list's selected row: with trips, one is always selected.
   Document& document = *Document::instance();
   ControlStatisticGrid& list = m_stats_list->trip_list();

@@ -133,11 +133,7 @@ void FormFileLocation::on_selection_changed(skinner::Control* sender) {
 }
 
 void FormFileLocation::show_refusal(const wchar_t* caption, const wchar_t* text, const std::wstring& detail) {
-  skinner::Properties& texts = properties();
-  std::wstring body = texts.translate_text(text);
-  if (!detail.empty()) body += L"\n" + detail;
-  skinner::FormMessage message(this, texts, texts.translate_text(caption), body, L"MessageOk");
-  message.do_modal();
+  skinner::show_message(*this, properties(), caption, text, L"MessageOk", detail);
 }
 
 void FormFileLocation::confirm() {

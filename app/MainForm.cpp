@@ -347,12 +347,8 @@ void MainForm::autosave() {
     if (m_autosave_reported.insert(trip->file_name()).second) failed.push_back(trip->file_name());
   }
   // Shown after the walk: the message's modal run lets timer ticks (and trip changes) through.
-  skinner::Properties& props = properties();
-  for (const std::wstring& file : failed) {
-    skinner::FormMessage message(this, document.translator(), props.translate_text(L"AUTOSAVE_FAILED_CAPTION"),
-                                 props.translate_text(L"AUTOSAVE_FAILED") + L"\n" + file, L"MessageOk");
-    message.do_modal();
-  }
+  for (const std::wstring& file : failed)
+    skinner::show_message(*this, document.translator(), L"AUTOSAVE_FAILED_CAPTION", L"AUTOSAVE_FAILED", L"MessageOk", file);
 }
 
 void MainForm::on_timer(std::uintptr_t id) {

@@ -25,12 +25,7 @@ constexpr const wchar_t* new_trip_default_path = L"%my_documents%/My Montaro/non
 // `detail` follows the text on a line of its own. The name of the button that closed it.
 std::wstring show_message(skinner::Form& form, const wchar_t* caption, const wchar_t* text, const wchar_t* skin_form,
                           const std::wstring& detail = L"") {
-  skinner::Properties& texts = form.properties();
-  std::wstring body = texts.translate_text(text);
-  if (!detail.empty()) body += L"\n" + detail;
-  skinner::FormMessage message(&form, Document::instance()->translator(), texts.translate_text(caption), body,
-                               skin_form);
-  return message.do_modal();
+  return skinner::show_message(form, Document::instance()->translator(), caption, text, skin_form, detail);
 }
 
 // The position of `trip` in the document's list, -1 when it is no longer there (a modal run lets

@@ -1,5 +1,7 @@
 #include "ui/FormMessage.h"
 
+#include "ui/Properties.h"
+
 namespace skinner {
 
 FormMessage::FormMessage(Form* parent, Properties& properties, const std::wstring& caption, const std::wstring& text,
@@ -24,6 +26,15 @@ void FormMessage::on_click(Control* sender, const ClickInfo&) {
   if (!sender || sender == &m_caption) return;
   m_pressed = sender->name();
   close();
+}
+
+std::wstring show_message(Form& parent, Properties& properties, const std::wstring& caption, const std::wstring& text,
+                          const std::wstring& form, const std::wstring& detail) {
+  Properties& texts = parent.properties();
+  std::wstring body = texts.translate_text(text);
+  if (!detail.empty()) body += L"\n" + detail;
+  FormMessage message(&parent, properties, texts.translate_text(caption), body, form);
+  return message.do_modal();
 }
 
 }  // namespace skinner

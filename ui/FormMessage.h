@@ -32,4 +32,10 @@ class FormMessage : public Form {
   std::wstring m_pressed;
 };
 
+// A message over `parent`, made with `properties` on the skin form `form`: `caption` and `text`
+// are translated by the parent's properties, and `detail` follows the text on a line of its own.
+// The name of the control that closed it, as do_modal answers.
+std::wstring show_message(Form& parent, Properties& properties, const std::wstring& caption, const std::wstring& text,
+                          const std::wstring& form, const std::wstring& detail = L"");
+
 }  // namespace skinner

@@ -100,9 +100,15 @@ std::size_t Statistic::position_of(std::wstring_view key) const {
 }
 
 std::size_t Statistic::position_in(const ValueSet& values, std::wstring_view key) const {
+  const std::optional<std::size_t> position = find_in(values, key);
+  if (!position) gluck(L"Statistic::get", L"request for unknow statistic");
+  return *position;
+}
+
+std::optional<std::size_t> Statistic::find_in(const ValueSet& values, std::wstring_view key) const {
   const auto it = std::lower_bound(m_key_index.begin(), m_key_index.end(), key,
                                    [&values](std::int32_t i, std::wstring_view k) { return values[i]->key() < k; });
-  if (it == m_key_index.end() || values[*it]->key() != key) gluck(L"Statistic::get", L"request for unknow statistic");
+  if (it == m_key_index.end() || values[*it]->key() != key) return std::nullopt;
   return static_cast<std::size_t>(*it);
 }
 

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,6 +116,8 @@ class Statistic : private liba::Nocopy {
   void build_key_index(const ValueSet& set);
 
   std::size_t position_in(const ValueSet& values, std::wstring_view key) const;
+  // The position of the value named `key` in `values`, or none when no value bears that name.
+  std::optional<std::size_t> find_in(const ValueSet& values, std::wstring_view key) const;
   std::vector<std::int32_t> m_key_index;  // positions of a set's values, sorted by key
   std::size_t m_slope_position = 0;       // of "ValueSlope" in every set
   std::unique_ptr<gps::Track> m_track;

@@ -1,7 +1,6 @@
 // Rules of the plain values and the value-set factory.
 #include "document/StatisticValues.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -250,13 +249,10 @@ Statistic::ValueSet Statistic::make_value_set(Statistic& statistic, const ComHol
   if (statistic.m_key_index.empty()) statistic.build_key_index(set);
   // Only elements are values: comments and other nodes of a hand-edited file are passed over. Keys
   // are unique in a set; a name that no value bears is ignored.
-  const std::vector<std::int32_t>& by_key = statistic.m_key_index;
   for (const ComHolder& child : liba::xml_children(element)) {
     std::wstring name;
     if (!child.is_element() || !liba::xml_get_attribute(child, L"Name", name)) continue;
-    const auto it = std::lower_bound(by_key.begin(), by_key.end(), name,
-                                     [&set](std::int32_t i, const std::wstring& k) { return set[i]->key() < k; });
-    if (it != by_key.end() && set[static_cast<std::size_t>(*it)]->key() == name) set[static_cast<std::size_t>(*it)]->load(child);
+    if (const std::optional<std::size_t> position = statistic.find_in(set, name)) set[*position]->load(child);
   }
   return set;
 }
